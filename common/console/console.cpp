@@ -1,0 +1,718 @@
+#include "console.h"
+
+#include <algorithm>
+
+#include "console/fatal.h"
+
+namespace console {
+
+namespace {
+
+constexpr int device_error_window_number = 127;
+constexpr int colour_picker_window_number = 126;
+constexpr std::uint8_t device_error_attr = 0x4F;  // bright white on red
+constexpr std::uint8_t colour_picker_attr = 0x70;
+
+std::string window_text(int number) { return "window " + std::to_string(number); }
+
+}  // namespace
+
+Console::Console(host::Host& host) : host_(host) {}
+
+// --- Geometry -------------------------------------------------------------------------
+
+Console::Window& Console::current() {
+    if (current_ < 0) {
+        fatal("using the current window", "there is no window on the screen");
+    }
+    return windows_[static_cast<std::size_t>(current_)];
+}
+
+const Console::Window& Console::current() const {
+    if (current_ < 0) {
+        fatal("using the current window", "there is no window on the screen");
+    }
+    return windows_[static_cast<std::size_t>(current_)];
+}
+
+int Console::interior_top(const Window& w) const {
+    return w.params.row + (w.params.frame_attr != 0 ? 1 : 0);
+}
+int Console::interior_left(const Window& w) const {
+    return w.params.col + (w.params.frame_attr != 0 ? 1 : 0);
+}
+int Console::interior_rows(const Window& w) const {
+    return w.params.height - (w.params.frame_attr != 0 ? 2 : 0);
+}
+int Console::interior_cols(const Window& w) const {
+    return w.params.width - (w.params.frame_attr != 0 ? 2 : 0);
+}
+int Console::interior_rows() const { return interior_rows(current()); }
+int Console::interior_cols() const { return interior_cols(current()); }
+
+// --- Cells ----------------------------------------------------------------------------
+
+void Console::put_cell(int index, int row, int col, host::Cell cell) {
+    // The lowest window above `index` that covers the cell keeps what lies beneath it.
+    for (std::size_t i = static_cast<std::size_t>(index) + 1; i < windows_.size(); ++i) {
+        const WindowParams& p = windows_[i].params;
+        if (row >= p.row && row < p.row + p.height && col >= p.col && col < p.col + p.width) {
+            std::size_t k = static_cast<std::size_t>((row - p.row) * p.width + (col - p.col));
+            windows_[i].saved[k] = cell;
+            return;
+        }
+    }
+    host_.video().at(row, col) = cell;
+}
+
+host::Cell Console::get_cell(int index, int row, int col) const {
+    for (std::size_t i = static_cast<std::size_t>(index) + 1; i < windows_.size(); ++i) {
+        const WindowParams& p = windows_[i].params;
+        if (row >= p.row && row < p.row + p.height && col >= p.col && col < p.col + p.width) {
+            std::size_t k = static_cast<std::size_t>((row - p.row) * p.width + (col - p.col));
+            return windows_[i].saved[k];
+        }
+    }
+    return host_.video().at(row, col);
+}
+
+// --- Windows --------------------------------------------------------------------------
+
+void Console::create_window(int number, std::uint8_t screen_attr, std::uint8_t frame_attr,
+                            std::string title, int row, int col, int height, int width) {
+    WindowSpec spec;
+    spec.number = number;
+    spec.screen_attr = screen_attr;
+    spec.frame_attr = frame_attr;
+    spec.title = std::move(title);
+    spec.row = row;
+    spec.col = col;
+    spec.height = height;
+    spec.width = width;
+    create_window(spec);
+}
+
+void Console::create_window(const WindowSpec& spec) {
+    std::string place = "creating " + window_text(spec.number);
+    if (spec.number < 1 || spec.number > 127) {
+        fatal(place, "invalid window number " + std::to_string(spec.number) +
+                         " (window numbers are 1 to 127)");
+    }
+    int min_size = spec.frame_attr != 0 ? 2 : 1;
+    if (spec.row < 0 || spec.col < 0 || spec.height < min_size || spec.width < min_size ||
+        spec.row + spec.height > host::screen_rows || spec.col + spec.width > host::screen_cols) {
+        fatal(place, window_text(spec.number) + " at row " + std::to_string(spec.row) +
+                         ", column " + std::to_string(spec.col) + ", " +
+                         std::to_string(spec.height) + " rows by " + std::to_string(spec.width) +
+                         " columns does not fit on the 25 by 80 screen");
+    }
+    Window w;
+    w.params.number = spec.number;
+    w.params.screen_attr = spec.screen_attr;
+    w.params.frame_attr = spec.frame_attr;
+    w.params.title = spec.title;
+    w.params.row = spec.row;
+    w.params.col = spec.col;
+    w.params.height = spec.height;
+    w.params.width = spec.width;
+    w.title_position = spec.title_position;
+    w.frame = spec.frame;
+    w.id = next_id_++;
+    w.created_over = current_ >= 0 ? windows_[static_cast<std::size_t>(current_)].id : -1;
+    w.saved.reserve(static_cast<std::size_t>(spec.height * spec.width));
+    for (int r = 0; r < spec.height; ++r) {
+        for (int c = 0; c < spec.width; ++c) {
+            w.saved.push_back(host_.video().at(spec.row + r, spec.col + c));
+        }
+    }
+    windows_.push_back(std::move(w));
+    current_ = static_cast<int>(windows_.size()) - 1;
+    if (spec.clear) {
+        clear_interior(current_);
+    }
+    draw_frame(current_);
+}
+
+WindowParams Console::current_window() const { return current().params; }
+
+int Console::current_window_number() const { return current_ >= 0 ? current().params.number : 0; }
+
+void Console::draw_frame(int index) {
+    Window& w = windows_[static_cast<std::size_t>(index)];
+    const WindowParams& p = w.params;
+    if (p.frame_attr == 0) {
+        return;
+    }
+    auto frame_cell = [&](std::uint8_t ch) { return host::Cell{ch, p.frame_attr}; };
+    int bottom = p.row + p.height - 1;
+    int right = p.col + p.width - 1;
+    for (int c = p.col + 1; c < right; ++c) {
+        put_cell(index, p.row, c, frame_cell(w.frame.horizontal));
+        put_cell(index, bottom, c, frame_cell(w.frame.horizontal));
+    }
+    for (int r = p.row + 1; r < bottom; ++r) {
+        put_cell(index, r, p.col, frame_cell(w.frame.vertical));
+        put_cell(index, r, right, frame_cell(w.frame.vertical));
+    }
+    put_cell(index, p.row, p.col, frame_cell(w.frame.top_left));
+    put_cell(index, p.row, right, frame_cell(w.frame.top_right));
+    put_cell(index, bottom, p.col, frame_cell(w.frame.bottom_left));
+    put_cell(index, bottom, right, frame_cell(w.frame.bottom_right));
+
+    int room = p.width - 2;
+    if (p.title.empty() || room <= 0) {
+        return;
+    }
+    int length = std::min(static_cast<int>(p.title.size()), room);
+    int start = w.title_position == title_centred ? (p.width - length) / 2 : w.title_position;
+    start = std::clamp(start, 1, p.width - 1 - length);
+    for (int i = 0; i < length; ++i) {
+        put_cell(index, p.row, p.col + start + i,
+                 frame_cell(static_cast<std::uint8_t>(p.title[static_cast<std::size_t>(i)])));
+    }
+}
+
+void Console::clear_interior(int index) {
+    Window& w = windows_[static_cast<std::size_t>(index)];
+    int top = interior_top(w);
+    int left = interior_left(w);
+    for (int r = 0; r < interior_rows(w); ++r) {
+        for (int c = 0; c < interior_cols(w); ++c) {
+            put_cell(index, top + r, left + c, host::Cell{' ', w.params.screen_attr});
+        }
+    }
+    w.cursor_row = 0;
+    w.cursor_col = 0;
+}
+
+void Console::clear_window() {
+    current();  // there must be a window
+    clear_interior(current_);
+}
+
+void Console::set_contents_attr(std::uint8_t attr) {
+    Window& w = current();
+    w.params.screen_attr = attr;
+    int top = interior_top(w);
+    int left = interior_left(w);
+    for (int r = 0; r < interior_rows(w); ++r) {
+        for (int c = 0; c < interior_cols(w); ++c) {
+            host::Cell cell = get_cell(current_, top + r, left + c);
+            cell.attr = attr;
+            put_cell(current_, top + r, left + c, cell);
+        }
+    }
+}
+
+void Console::set_frame_attr(std::uint8_t attr) {
+    Window& w = current();
+    bool had_frame = w.params.frame_attr != 0;
+    bool has_frame = attr != 0;
+    if (had_frame && !has_frame) {
+        // The border becomes part of the interior.
+        const WindowParams& p = w.params;
+        for (int r = 0; r < p.height; ++r) {
+            for (int c = 0; c < p.width; ++c) {
+                if (r == 0 || c == 0 || r == p.height - 1 || c == p.width - 1) {
+                    put_cell(current_, p.row + r, p.col + c, host::Cell{' ', p.screen_attr});
+                }
+            }
+        }
+        w.params.frame_attr = 0;
+        w.cursor_row += 1;
+        w.cursor_col += 1;
+        return;
+    }
+    if (!had_frame && has_frame) {
+        if (w.params.height < 2 || w.params.width < 2) {
+            fatal("adding a frame to " + window_text(w.params.number),
+                  "the window is too small for a frame");
+        }
+        w.cursor_row = std::max(0, w.cursor_row - 1);
+        w.cursor_col = std::max(0, w.cursor_col - 1);
+    }
+    w.params.frame_attr = attr;
+    draw_frame(current_);
+}
+
+void Console::make_current(int number) {
+    for (int i = static_cast<int>(windows_.size()) - 1; i >= 0; --i) {
+        if (windows_[static_cast<std::size_t>(i)].params.number == number) {
+            current_ = i;
+            return;
+        }
+    }
+    fatal("making " + window_text(number) + " current",
+          "invalid window number " + std::to_string(number) + " (no such window)");
+}
+
+void Console::remove_window() {
+    Window& w = current();
+    const WindowParams p = w.params;
+    std::vector<host::Cell> saved = std::move(w.saved);
+    long return_to = w.created_over;
+    int index = current_;
+    // What it covered goes back, under any window that lies above it.
+    for (int r = 0; r < p.height; ++r) {
+        for (int c = 0; c < p.width; ++c) {
+            put_cell(index, p.row + r, p.col + c,
+                     saved[static_cast<std::size_t>(r * p.width + c)]);
+        }
+    }
+    windows_.erase(windows_.begin() + index);
+    current_ = static_cast<int>(windows_.size()) - 1;
+    for (std::size_t i = 0; i < windows_.size(); ++i) {
+        if (windows_[i].id == return_to) {
+            current_ = static_cast<int>(i);
+        }
+    }
+}
+
+void Console::shift_contents(int rows, int cols) {
+    Window& w = current();
+    int height = interior_rows(w);
+    int width = interior_cols(w);
+    if (std::abs(rows) >= height || std::abs(cols) >= width) {
+        int cursor_row = w.cursor_row;
+        int cursor_col = w.cursor_col;
+        clear_interior(current_);
+        w.cursor_row = cursor_row;
+        w.cursor_col = cursor_col;
+        return;
+    }
+    int top = interior_top(w);
+    int left = interior_left(w);
+    std::vector<host::Cell> old;
+    old.reserve(static_cast<std::size_t>(height * width));
+    for (int r = 0; r < height; ++r) {
+        for (int c = 0; c < width; ++c) {
+            old.push_back(get_cell(current_, top + r, left + c));
+        }
+    }
+    host::Cell blank{' ', w.params.screen_attr};
+    for (int r = 0; r < height; ++r) {
+        for (int c = 0; c < width; ++c) {
+            int from_r = r + rows;
+            int from_c = c + cols;
+            bool inside = from_r >= 0 && from_r < height && from_c >= 0 && from_c < width;
+            put_cell(current_, top + r, left + c,
+                     inside ? old[static_cast<std::size_t>(from_r * width + from_c)] : blank);
+        }
+    }
+}
+
+// --- Writing --------------------------------------------------------------------------
+
+void Console::check_field(int row, int col, int length, const char* what) const {
+    const Window& w = current();
+    if (row < 0 || row >= interior_rows(w) || col < 0 || length < 0 ||
+        col + length > interior_cols(w)) {
+        fatal(std::string("writing ") + what + " into " + window_text(w.params.number),
+              std::string(what) + " at row " + std::to_string(row) + ", column " +
+                  std::to_string(col) + ", length " + std::to_string(length) +
+                  " does not fit in the window's " + std::to_string(interior_rows(w)) + " by " +
+                  std::to_string(interior_cols(w)) + " interior");
+    }
+}
+
+void Console::write_field(int row, int col, int length, std::string_view text) {
+    check_field(row, col, length, "a field");
+    const Window& w = current();
+    int top = interior_top(w) + row;
+    int left = interior_left(w) + col;
+    for (int i = 0; i < length; ++i) {
+        host::Cell cell = get_cell(current_, top, left + i);
+        cell.ch = i < static_cast<int>(text.size())
+                      ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)])
+                      : ' ';
+        put_cell(current_, top, left + i, cell);
+    }
+}
+
+void Console::set_field_attr(int row, int col, int length, std::uint8_t attr) {
+    check_field(row, col, length, "a field attribute");
+    const Window& w = current();
+    int top = interior_top(w) + row;
+    int left = interior_left(w) + col;
+    for (int i = 0; i < length; ++i) {
+        host::Cell cell = get_cell(current_, top, left + i);
+        cell.attr = attr;
+        put_cell(current_, top, left + i, cell);
+    }
+}
+
+void Console::write_cell(int row, int col, std::uint8_t ch) {
+    check_field(row, col, 1, "a cell");
+    const Window& w = current();
+    host::Cell cell = get_cell(current_, interior_top(w) + row, interior_left(w) + col);
+    cell.ch = ch;
+    put_cell(current_, interior_top(w) + row, interior_left(w) + col, cell);
+}
+
+host::Cell Console::read_cell(int row, int col) const {
+    check_field(row, col, 1, "a cell");
+    const Window& w = current();
+    return get_cell(current_, interior_top(w) + row, interior_left(w) + col);
+}
+
+void Console::set_cursor(int row, int col) {
+    Window& w = current();
+    w.cursor_row = std::clamp(row, 0, std::max(0, interior_rows(w) - 1));
+    w.cursor_col = std::clamp(col, 0, std::max(0, interior_cols(w) - 1));
+}
+
+std::pair<int, int> Console::cursor() const {
+    const Window& w = current();
+    return {w.cursor_row, std::min(w.cursor_col, std::max(0, interior_cols(w) - 1))};
+}
+
+void Console::show_cursor(bool visible) { cursor_visible_ = visible; }
+
+void Console::sync_cursor() {
+    host::VideoMemory& video = host_.video();
+    if (current_ < 0) {
+        video.cursor_visible = false;
+        return;
+    }
+    const Window& w = current();
+    int rows = interior_rows(w);
+    int cols = interior_cols(w);
+    video.cursor_visible = cursor_visible_ && rows > 0 && cols > 0;
+    video.cursor_row = interior_top(w) + std::clamp(w.cursor_row, 0, std::max(0, rows - 1));
+    video.cursor_col = interior_left(w) + std::clamp(w.cursor_col, 0, std::max(0, cols - 1));
+}
+
+void Console::scroll_up_one() {
+    Window& w = current();
+    int cursor_row = w.cursor_row;
+    int cursor_col = w.cursor_col;
+    shift_contents(1, 0);
+    w.cursor_row = cursor_row;
+    w.cursor_col = cursor_col;
+    ++scroll_count_;
+}
+
+void Console::write_on_screen(std::string_view text) {
+    Window& w = current();
+    int rows = interior_rows(w);
+    int cols = interior_cols(w);
+    if (rows <= 0 || cols <= 0) {
+        return;
+    }
+    auto next_line = [&] {
+        w.cursor_col = 0;
+        if (++w.cursor_row >= rows) {
+            w.cursor_row = rows - 1;
+            scroll_up_one();
+        }
+    };
+    for (char c : text) {
+        if (c == '\n') {
+            next_line();
+            continue;
+        }
+        if (c == '\r') {
+            w.cursor_col = 0;
+            continue;
+        }
+        if (w.cursor_col >= cols) {
+            next_line();
+        }
+        put_cell(current_, interior_top(w) + w.cursor_row, interior_left(w) + w.cursor_col,
+                 host::Cell{static_cast<std::uint8_t>(c), w.params.screen_attr});
+        ++w.cursor_col;  // may stand one past the edge until the next character wraps
+    }
+}
+
+void Console::write(std::string_view text) {
+    switch (channel_) {
+        case Channel::screen: write_on_screen(text); break;
+        case Channel::printer: printer_->write(text); break;
+        case Channel::file: file_->write(text); break;
+    }
+}
+
+void Console::write_char(std::uint8_t ch) {
+    char c = static_cast<char>(ch);
+    write(std::string_view(&c, 1));
+}
+
+void Console::write_formatted(std::string_view format, std::initializer_list<FormatArg> args) {
+    write(format_text(format, args));
+}
+
+// --- Keyboard -------------------------------------------------------------------------
+
+Key Console::read_key() {
+    sync_cursor();
+    return decode_key(host_.read_key());
+}
+
+bool Console::key_waiting() {
+    sync_cursor();
+    return host_.key_waiting();
+}
+
+std::uint8_t Console::read_char() { return read_key().ch; }
+
+std::optional<std::string> Console::read_line(std::size_t max_length) {
+    struct Echo {
+        int row = 0;
+        int col = 0;
+        long scrolls = 0;  // scroll count when it was written
+    };
+    std::string line;
+    std::vector<Echo> echoes;
+    auto erase_last = [&] {
+        Echo echo = echoes.back();
+        echoes.pop_back();
+        line.pop_back();
+        int row = echo.row - static_cast<int>(scroll_count_ - echo.scrolls);
+        if (row >= 0) {
+            write_cell(row, echo.col, ' ');
+            set_cursor(row, echo.col);
+        }
+    };
+    for (;;) {
+        Key key = read_key();
+        switch (key.name) {
+            case KeyName::enter:
+                current().cursor_col = 0;  // carriage return only, as the DOS line input does
+                return line;
+            case KeyName::backspace:
+            case KeyName::left:
+                if (!line.empty()) {
+                    erase_last();
+                }
+                break;
+            case KeyName::escape:
+            case KeyName::ctrl_backspace:
+                while (!line.empty()) {
+                    erase_last();
+                }
+                break;
+            case KeyName::character:
+                if (key.ch == 26) {  // Ctrl+Z
+                    if (line.empty()) {
+                        return std::nullopt;
+                    }
+                    break;
+                }
+                if (key.ch < 32) {
+                    break;
+                }
+                if (line.size() >= max_length) {
+                    host_.beep();
+                    break;
+                }
+                {
+                    Window& w = current();
+                    if (w.cursor_col >= interior_cols(w)) {
+                        write_on_screen("\n");
+                    }
+                    echoes.push_back(Echo{w.cursor_row, w.cursor_col, scroll_count_});
+                    line += static_cast<char>(key.ch);
+                    write_on_screen(std::string_view(reinterpret_cast<const char*>(&key.ch), 1));
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+// --- Channels -------------------------------------------------------------------------
+
+void Console::select_screen() { channel_ = Channel::screen; }
+
+void Console::select_printer() {
+    if (!printer_) {
+        printer_ = host::TextChannel::open_printer(host_.settings().printer);
+    }
+    channel_ = Channel::printer;
+}
+
+void Console::open_file(std::string_view dos_name, bool truncate) {
+    auto opened = host::TextChannel::open_file(dos_name, truncate);
+    if (auto* error = std::get_if<std::string>(&opened)) {
+        fatal(std::string(truncate ? "creating " : "opening for appending ") +
+                  std::string(dos_name),
+              *error);
+    }
+    file_ = std::move(std::get<host::TextChannel>(opened));
+    channel_ = Channel::file;
+}
+
+void Console::flush_printer_with_prompt(host::TextChannel& channel) {
+    for (;;) {
+        auto error = channel.flush();
+        if (!error) {
+            return;
+        }
+        switch (device_error_prompt(*error)) {
+            case DeviceErrorChoice::retry: continue;
+            case DeviceErrorChoice::ignore: channel.discard(); return;
+            case DeviceErrorChoice::cancel:
+                channel.discard();
+                fatal(channel.kind() == host::TextChannel::Kind::printer ? "printing"
+                                                                         : "writing a file",
+                      *error);
+        }
+    }
+}
+
+void Console::flush_channel() {
+    if (channel_ == Channel::printer && printer_) {
+        flush_printer_with_prompt(*printer_);
+    } else if (channel_ == Channel::file && file_) {
+        flush_printer_with_prompt(*file_);
+    }
+}
+
+void Console::close_file() {
+    if (file_) {
+        flush_printer_with_prompt(*file_);
+        for (;;) {
+            auto error = file_->close();
+            if (!error) {
+                break;
+            }
+            DeviceErrorChoice choice = device_error_prompt(*error);
+            if (choice == DeviceErrorChoice::cancel) {
+                file_.reset();
+                channel_ = Channel::screen;
+                fatal("closing a file", *error);
+            }
+            if (choice == DeviceErrorChoice::ignore) {
+                file_->discard();
+            }
+        }
+        file_.reset();
+    }
+    if (channel_ == Channel::file) {
+        channel_ = Channel::screen;
+    }
+}
+
+DeviceErrorChoice Console::device_error_prompt(std::string_view device_text) {
+    static constexpr std::string_view prompt = "Retry, Cancel or Ignore (r/c/i): ";
+    std::string text(device_text.substr(0, 74));
+    int inner = std::max(static_cast<int>(text.size()), static_cast<int>(prompt.size()) + 1);
+    int width = inner + 4;
+    int height = 4;
+    Channel previous_channel = channel_;
+    channel_ = Channel::screen;
+    create_window(device_error_window_number, device_error_attr, device_error_attr,
+                  " Device error ", (host::screen_rows - height) / 2,
+                  (host::screen_cols - width) / 2, height, width);
+    write_field(0, 1, static_cast<int>(text.size()), text);
+    write_field(1, 1, static_cast<int>(prompt.size()), prompt);
+    set_cursor(1, 1 + static_cast<int>(prompt.size()));
+    DeviceErrorChoice choice = DeviceErrorChoice::retry;
+    for (;;) {
+        Key key = read_key();
+        std::uint8_t c = key.name == KeyName::character ? key.ch : 0;
+        if (c == 'r' || c == 'R') {
+            choice = DeviceErrorChoice::retry;
+        } else if (c == 'c' || c == 'C') {
+            choice = DeviceErrorChoice::cancel;
+        } else if (c == 'i' || c == 'I') {
+            choice = DeviceErrorChoice::ignore;
+        } else {
+            host_.beep();
+            continue;
+        }
+        break;
+    }
+    remove_window();
+    channel_ = previous_channel;
+    host_.flush(true);
+    return choice;
+}
+
+// --- Other services -------------------------------------------------------------------
+
+void Console::set_snow_suppression(std::string_view on_off) {
+    if (on_off == "on") {
+        snow_ = true;
+    } else if (on_off == "off") {
+        snow_ = false;
+    }
+}
+
+std::uint8_t Console::colour_picker(PickerTarget target) {
+    const int target_index = current_;
+    Window& target_window = current();
+    const std::uint8_t start = target == PickerTarget::contents
+                                   ? target_window.params.screen_attr
+                                   : target_window.params.frame_attr;
+    auto apply = [&](std::uint8_t attr) {
+        int picker = current_;
+        current_ = target_index;
+        if (target == PickerTarget::contents) {
+            set_contents_attr(attr);
+        } else {
+            set_frame_attr(attr);
+        }
+        current_ = picker;
+    };
+
+    constexpr int cell_width = 3;
+    constexpr int height = 8 + 1 + 2;  // 8 backgrounds, a help line, the frame
+    constexpr int width = 16 * cell_width + 2;
+    create_window(colour_picker_window_number, colour_picker_attr, colour_picker_attr,
+                  " Color selection ", host::screen_rows - height - 2,
+                  host::screen_cols - width - 2, height, width);
+    write_field(8, 0, 16 * cell_width, " Arrows choose   Return keeps   Esc restores");
+    show_cursor(false);
+
+    int foreground = start & 0x0F;
+    int background = (start >> 4) & 0x07;
+    for (;;) {
+        for (int bg = 0; bg < 8; ++bg) {
+            for (int fg = 0; fg < 16; ++fg) {
+                bool chosen = bg == background && fg == foreground;
+                write_field(bg, fg * cell_width, cell_width, chosen ? "\x10X\x11" : " X ");
+                set_field_attr(bg, fg * cell_width, cell_width,
+                               static_cast<std::uint8_t>(bg * 16 + fg));
+            }
+        }
+        apply(static_cast<std::uint8_t>(background * 16 + foreground));
+        Key key = read_key();
+        if (key.name == KeyName::left && foreground > 0) {
+            --foreground;
+        } else if (key.name == KeyName::right && foreground < 15) {
+            ++foreground;
+        } else if (key.name == KeyName::up && background > 0) {
+            --background;
+        } else if (key.name == KeyName::down && background < 7) {
+            ++background;
+        } else if (key.name == KeyName::enter) {
+            break;
+        } else if (key.name == KeyName::escape) {
+            foreground = start & 0x0F;
+            background = (start >> 4) & 0x07;
+            break;
+        }
+    }
+    show_cursor(true);
+    remove_window();
+    std::uint8_t chosen = static_cast<std::uint8_t>(background * 16 + foreground);
+    apply(chosen);
+    return chosen;
+}
+
+std::uint8_t Console::read_memory(std::uint16_t segment, std::uint16_t offset) const {
+    return host_.read_memory(segment, offset);
+}
+
+int Console::run_command(const std::string& command_line) {
+    sync_cursor();
+    return host_.run_command(command_line);
+}
+
+host::LocalTime Console::date_time() const { return host::local_time(); }
+
+void Console::tone(int /*frequency_hz*/, int /*duration_ms*/) { host_.beep(); }
+
+}  // namespace console

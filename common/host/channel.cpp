@@ -1,0 +1,227 @@
+#include "channel.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "files.h"
+
+namespace host {
+
+namespace {
+
+// File channels send their bytes once this much is waiting, so memory stays bounded.
+constexpr std::size_t file_write_through_bytes = 64 * 1024;
+
+std::string errno_text(int error) { return std::strerror(error); }
+
+// Writes all of `bytes`; returns errno on failure, 0 on success.
+int write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+std::string first_line(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+        line.pop_back();
+    }
+    return line;
+}
+
+// Sends `bytes` to "/bin/sh -c command" on its standard input. The command's own output
+// must not reach the text screen: standard output is discarded, standard error kept for
+// the message when it fails.
+std::optional<std::string> pipe_to_command(const std::string& command, std::string_view bytes) {
+    int to_child[2];
+    if (::pipe2(to_child, O_CLOEXEC) != 0) {
+        return "printer |" + command + ": " + errno_text(errno);
+    }
+    FILE* errors = std::tmpfile();
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        int error = errno;
+        ::close(to_child[0]);
+        ::close(to_child[1]);
+        if (errors != nullptr) {
+            std::fclose(errors);
+        }
+        return "printer |" + command + ": " + errno_text(error);
+    }
+    if (pid == 0) {
+        ::signal(SIGPIPE, SIG_DFL);
+        ::dup2(to_child[0], STDIN_FILENO);
+        int null_fd = ::open("/dev/null", O_WRONLY);
+        if (null_fd >= 0) {
+            ::dup2(null_fd, STDOUT_FILENO);
+        }
+        if (errors != nullptr) {
+            ::dup2(fileno(errors), STDERR_FILENO);
+        }
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(to_child[0]);
+    // A command that has already ended must give an error, not kill us with SIGPIPE.
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &previous);
+    int write_error = write_all(to_child[1], bytes);
+    ::close(to_child[1]);
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::string stderr_text;
+    if (errors != nullptr) {
+        std::rewind(errors);
+        char buffer[512];
+        std::size_t n = std::fread(buffer, 1, sizeof buffer, errors);
+        stderr_text.assign(buffer, n);
+        std::fclose(errors);
+    }
+    std::string detail = first_line(stderr_text);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && write_error == 0) {
+        return std::nullopt;
+    }
+    std::string message = "printer |" + command + ": ";
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+        message += "the command ended with status " + std::to_string(WEXITSTATUS(status));
+    } else if (WIFSIGNALED(status)) {
+        message += "the command was ended by signal " + std::to_string(WTERMSIG(status));
+    } else {
+        message += errno_text(write_error);
+    }
+    if (!detail.empty()) {
+        message += " (" + detail + ")";
+    }
+    return message;
+}
+
+}  // namespace
+
+std::variant<TextChannel, std::string> TextChannel::open_file(std::string_view dos_name,
+                                                              bool truncate) {
+    std::filesystem::path path = dos_path(dos_name);
+    int flags = O_WRONLY | O_CLOEXEC | (truncate ? (O_CREAT | O_TRUNC) : O_APPEND);
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        return path.string() + ": " + errno_text(errno);
+    }
+    TextChannel channel(Kind::file, path.string());
+    channel.fd_ = fd;
+    return channel;
+}
+
+TextChannel TextChannel::open_printer(std::string destination) {
+    return TextChannel(Kind::printer, std::move(destination));
+}
+
+TextChannel::TextChannel(TextChannel&& other) noexcept
+    : kind_(other.kind_),
+      name_(std::move(other.name_)),
+      fd_(other.fd_),
+      pending_(std::move(other.pending_)) {
+    other.fd_ = -1;
+}
+
+TextChannel& TextChannel::operator=(TextChannel&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        kind_ = other.kind_;
+        name_ = std::move(other.name_);
+        fd_ = other.fd_;
+        pending_ = std::move(other.pending_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+TextChannel::~TextChannel() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void TextChannel::write(std::string_view bytes) {
+    for (char c : bytes) {
+        if (c == '\n') {
+            pending_ += '\r';
+        }
+        pending_ += c;
+    }
+    if (kind_ == Kind::file && pending_.size() >= file_write_through_bytes) {
+        // A failure here stays pending and is reported by the next flush.
+        if (write_all(fd_, pending_) == 0) {
+            pending_.clear();
+        }
+    }
+}
+
+std::optional<std::string> TextChannel::flush() {
+    if (pending_.empty()) {
+        return std::nullopt;
+    }
+    if (kind_ == Kind::file) {
+        if (int error = write_all(fd_, pending_); error != 0) {
+            return name_ + ": " + errno_text(error);
+        }
+        pending_.clear();
+        return std::nullopt;
+    }
+    if (!name_.empty() && name_.front() == '|') {
+        if (auto error = pipe_to_command(name_.substr(1), pending_)) {
+            return error;
+        }
+        pending_.clear();
+        return std::nullopt;
+    }
+    int fd = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return "printer " + name_ + ": " + errno_text(errno);
+    }
+    int error = write_all(fd, pending_);
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        return "printer " + name_ + ": " + errno_text(error);
+    }
+    pending_.clear();
+    return std::nullopt;
+}
+
+std::optional<std::string> TextChannel::close() {
+    auto error = flush();
+    if (error) {
+        return error;
+    }
+    if (fd_ >= 0) {
+        int result = ::close(fd_);
+        fd_ = -1;
+        if (result != 0) {
+            return name_ + ": " + errno_text(errno);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace host

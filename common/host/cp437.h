@@ -1,0 +1,26 @@
+// Code page 437 and Unicode: the glyphs of the PC's text screen, and the way back from
+// what a UTF-8 terminal sends.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace host {
+
+// The Unicode character that shows CP437 byte `byte` on screen. Bytes 01h-1Fh and 7Fh are
+// their graphic glyphs (11h is U+25C4, 7Fh is U+2302); 00h shows as a blank.
+char32_t cp437_to_unicode(std::uint8_t byte);
+
+// The CP437 byte whose glyph is `code_point`, if there is one. Printable ASCII maps to
+// itself; control characters have no CP437 form here (they arrive as keys, not glyphs).
+std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point);
+
+// Appends the UTF-8 form of `code_point` to `out`.
+void append_utf8(std::string& out, char32_t code_point);
+
+// A plain-ASCII stand-in for a CP437 byte, for terminals whose locale is not UTF-8:
+// box drawing becomes + - |, other non-ASCII glyphs a close letter or '?'.
+char cp437_to_ascii(std::uint8_t byte);
+
+}  // namespace host

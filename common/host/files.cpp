@@ -1,0 +1,147 @@
+#include "files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#ifndef QUARVEL_DATA_DIR
+#define QUARVEL_DATA_DIR "/usr/local/share/quarvel"
+#endif
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](unsigned char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+        };
+        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<fs::path> find_in_directory(const fs::path& directory, std::string_view name) {
+    std::error_code ec;
+    fs::path exact = directory / fs::path(std::string(name));
+    if (fs::exists(exact, ec)) {
+        return exact;
+    }
+    std::optional<fs::path> found;
+    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        if (equal_ignoring_case(entry, name)) {
+            if (!found || entry < found->filename().string()) {
+                found = it->path();  // the same choice every time when several differ in case
+            }
+        }
+    }
+    return found;
+}
+
+fs::path dos_path(std::string_view name) {
+    if (auto found = find_in_directory(".", name)) {
+        return found->filename();
+    }
+    return fs::path(std::string(name));
+}
+
+std::vector<fs::path> data_directories() {
+    std::vector<fs::path> dirs;
+    if (const char* env = std::getenv("QUARVEL_DATA_DIR"); env != nullptr && *env != '\0') {
+        dirs.emplace_back(env);
+    }
+    dirs.emplace_back(QUARVEL_DATA_DIR);
+    return dirs;
+}
+
+std::optional<fs::path> find_data_file(std::string_view name) {
+    if (auto here = find_in_directory(".", name)) {
+        return here->filename();
+    }
+    for (const fs::path& dir : data_directories()) {
+        if (auto there = find_in_directory(dir, name)) {
+            return there;
+        }
+    }
+    return std::nullopt;
+}
+
+std::variant<FileText, std::string> read_file(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return path.string() + ": " + std::strerror(errno);
+    }
+    FileText result;
+    result.path = path;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            std::string error = path.string() + ": " + std::strerror(errno);
+            ::close(fd);
+            return error;
+        }
+        if (n == 0) {
+            break;
+        }
+        result.bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return result;
+}
+
+std::variant<FileText, std::string> read_data_file(std::string_view name) {
+    auto path = find_data_file(name);
+    if (!path) {
+        std::string searched = "the current directory";
+        for (const fs::path& dir : data_directories()) {
+            searched += ", " + dir.string();
+        }
+        return std::string(name) + ": No such file (searched " + searched + ")";
+    }
+    return read_file(*path);
+}
+
+std::optional<std::string> rename_replacing(std::string_view from, std::string_view to) {
+    fs::path source = dos_path(from);
+    fs::path existing = dos_path(to);  // an older file of that name, in any letter case
+    fs::path target{std::string(to)};
+    std::error_code ec;
+    if (!fs::equivalent(source, existing, ec)) {
+        ::unlink(existing.c_str());  // a failed deletion shows in the rename below
+    }
+    if (::rename(source.c_str(), target.c_str()) != 0) {
+        return "cannot rename " + source.string() + " to " + target.string() + ": " +
+               std::strerror(errno);
+    }
+    return std::nullopt;
+}
+
+fs::path program_directory() {
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        return fs::current_path(ec);
+    }
+    return self.parent_path();
+}
+
+}  // namespace host

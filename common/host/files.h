@@ -1,0 +1,47 @@
+// DOS file names on a Unix file system: names are looked up without regard to letter
+// case, read-only data files fall back to the installed data directory.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace host {
+
+// The entry of `directory` whose name equals `name` without regard to ASCII letter case;
+// an exact match wins over others. Empty when there is none.
+std::optional<std::filesystem::path> find_in_directory(const std::filesystem::path& directory,
+                                                       std::string_view name);
+
+// A DOS name in the current directory: the existing file it names, or, when there is
+// none, the name as given (for creating it).
+std::filesystem::path dos_path(std::string_view name);
+
+// Where read-only data files are searched after the current directory: QUARVEL_DATA_DIR
+// from the environment when set, then the installed data directory.
+std::vector<std::filesystem::path> data_directories();
+
+// A read-only data file: the current directory first, then the data directories.
+std::optional<std::filesystem::path> find_data_file(std::string_view name);
+
+struct FileText {
+    std::string bytes;
+    std::filesystem::path path;  // the file that was read, for messages
+};
+
+// Reads a whole file. The error says which file and why ("quarvel.dba: No such file").
+std::variant<FileText, std::string> read_file(const std::filesystem::path& path);
+// find_data_file, then read_file; the error names `name` when no file was found.
+std::variant<FileText, std::string> read_data_file(std::string_view name);
+
+// Renames `from` to `to` in the current directory, deleting a file `to` first (a failed
+// deletion is ignored). Both are DOS names. The error says why the rename failed.
+std::optional<std::string> rename_replacing(std::string_view from, std::string_view to);
+
+// The directory the running program was started from (for finding companion programs).
+std::filesystem::path program_directory();
+
+}  // namespace host

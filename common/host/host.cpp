@@ -1,0 +1,157 @@
+#include "host.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "files.h"
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t capture_status_address = 0x0046B;
+constexpr std::uint32_t rom_base_address = 0xF0000;
+
+bool is_executable_file(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string shell_quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+// The program a DOS command name stands for: the program's own directory first, then
+// PATH, without regard to letter case.
+std::optional<fs::path> find_command(const std::string& name) {
+    std::vector<fs::path> dirs{program_directory()};
+    if (const char* path = std::getenv("PATH"); path != nullptr) {
+        std::string_view rest = path;
+        while (!rest.empty()) {
+            std::size_t colon = rest.find(':');
+            std::string_view dir = rest.substr(0, colon);
+            dirs.emplace_back(dir.empty() ? "." : std::string(dir));
+            if (colon == std::string_view::npos) {
+                break;
+            }
+            rest.remove_prefix(colon + 1);
+        }
+    }
+    for (const fs::path& dir : dirs) {
+        if (auto found = find_in_directory(dir, name); found && is_executable_file(*found)) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Host::Host(std::unique_ptr<Backend> backend, HostSettings settings)
+    : backend_(std::move(backend)), settings_(std::move(settings)) {}
+
+bool Host::key_waiting() {
+    backend_->flush(video_, false);
+    return backend_->key_waiting();
+}
+
+BiosKey Host::read_key() {
+    // A key already typed is taken without a forced repaint, so held keys keep up; the
+    // back end repaints before it blocks.
+    backend_->flush(video_, false);
+    return backend_->read_key();
+}
+
+std::optional<std::string> Host::open_rom() {
+    auto rom = open_rom_window(settings_.rom_image);
+    if (auto* error = std::get_if<std::string>(&rom)) {
+        return *error;
+    }
+    rom_ = std::move(std::get<RomWindow>(rom));
+    return std::nullopt;
+}
+
+std::uint8_t Host::read_memory(std::uint16_t segment, std::uint16_t offset) const {
+    std::uint32_t address = ((static_cast<std::uint32_t>(segment) << 4) + offset) & 0xFFFFF;
+    if (address >= rom_base_address) {
+        return rom_ ? rom_->at(static_cast<std::uint16_t>(address - rom_base_address)) : 0xFF;
+    }
+    if (address == capture_status_address) {
+        return capture_status_;
+    }
+    return 0;
+}
+
+int Host::run_command(const std::string& command_line) {
+    std::string command = command_line;
+    std::size_t name_end = command.find_first_of(" \t");
+    std::string name = command.substr(0, name_end);
+    if (!name.empty() && name.find('/') == std::string::npos) {
+        if (auto program = find_command(name)) {
+            command = shell_quote(program->string()) +
+                      (name_end == std::string::npos ? "" : command.substr(name_end));
+        }
+    }
+    std::string rom_for_child;
+    if (rom_ && rom_->from_image) {
+        std::error_code ec;
+        rom_for_child = fs::absolute(rom_->source, ec).string();
+    }
+
+    backend_->release_terminal();
+    // As system() does: the child gets the keyboard's signals, we wait for it.
+    struct sigaction ignore {};
+    struct sigaction old_int {};
+    struct sigaction old_quit {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGINT, &ignore, &old_int);
+    ::sigaction(SIGQUIT, &ignore, &old_quit);
+
+    int status = -1;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::sigaction(SIGINT, &old_int, nullptr);
+        ::sigaction(SIGQUIT, &old_quit, nullptr);
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGQUIT, SIG_DFL);
+        ::signal(SIGPIPE, SIG_DFL);
+        if (!rom_for_child.empty()) {
+            ::setenv("QUARVEL_ROM", rom_for_child.c_str(), 1);
+        }
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (pid > 0) {
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::sigaction(SIGINT, &old_int, nullptr);
+    ::sigaction(SIGQUIT, &old_quit, nullptr);
+    backend_->reclaim_terminal(video_);
+
+    int exit_code = 255;
+    if (pid > 0 && WIFEXITED(status)) {
+        exit_code = WEXITSTATUS(status);
+    }
+    capture_status_ = static_cast<std::uint8_t>(exit_code == 0 ? 0 : (exit_code & 0xFF ? exit_code : 1));
+    return exit_code;
+}
+
+}  // namespace host

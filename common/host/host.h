@@ -1,0 +1,62 @@
+// The host layer's context: video memory, the display and keyboard back end, the
+// emulated BIOS data area, the ROM window and the settings from the command line.
+// Program code reaches the machine only through this object and the console above it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "backend.h"
+#include "clock.h"
+#include "options.h"
+#include "rom_window.h"
+#include "video.h"
+
+namespace host {
+
+class Host {
+public:
+    Host(std::unique_ptr<Backend> backend, HostSettings settings);
+
+    VideoMemory& video() { return video_; }
+    const VideoMemory& video() const { return video_; }
+    Backend& backend() { return *backend_; }
+    const HostSettings& settings() const { return settings_; }
+
+    // The keyboard. Both first bring the display up to date (within the flush rate).
+    bool key_waiting();
+    BiosKey read_key();
+    void flush(bool force = false) { backend_->flush(video_, force); }
+    void beep() { backend_->beep(); }
+
+    // The ROM window, opened once: from the image named in the settings, else from the
+    // machine. Fails with a message naming the file and the reason.
+    std::optional<std::string> open_rom();
+    void set_rom(RomWindow rom) { rom_ = std::move(rom); }
+    bool has_rom() const { return rom_.has_value(); }
+    const RomWindow& rom() const { return *rom_; }
+
+    // A byte of the emulated memory: the ROM at F0000h-FFFFFh, the capture status byte at
+    // 0000:046Bh; every other byte reads 0.
+    std::uint8_t read_memory(std::uint16_t segment, std::uint16_t offset) const;
+
+    // Runs a command line through /bin/sh -c with the terminal given back in normal mode,
+    // and takes it again after. The command name is found without regard to letter case,
+    // in the program's own directory first, then on PATH. The child's exit status is
+    // stored into the capture status byte (0 for success) and returned.
+    int run_command(const std::string& command_line);
+
+    void set_capture_status(std::uint8_t value) { capture_status_ = value; }
+
+private:
+    std::unique_ptr<Backend> backend_;
+    HostSettings settings_;
+    VideoMemory video_{};
+    std::optional<RomWindow> rom_;
+    std::uint8_t capture_status_ = 0;  // the data-area byte 0000:046Bh
+};
+
+}  // namespace host

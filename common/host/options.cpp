@@ -1,0 +1,99 @@
+#include "options.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace host {
+
+namespace {
+
+const LongOption* find_option(const std::vector<LongOption>& options, std::string_view name) {
+    for (const LongOption& option : options) {
+        if (option.name == name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, const char* const* argv,
+                               const std::vector<LongOption>& program_options) {
+    CommandLine result;
+    if (const char* rom = std::getenv("QUARVEL_ROM"); rom != nullptr) {
+        result.settings.rom_image = rom;
+    }
+    if (const char* printer = std::getenv("QUARVEL_PRINTER"); printer != nullptr && *printer) {
+        result.settings.printer = printer;
+    }
+    const std::vector<LongOption> host_options = {
+        {"rom", true}, {"printer", true}, {"help", false}, {"version", false}};
+
+    std::vector<std::string> tail_words;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--") {
+            for (++i; i < argc; ++i) {
+                result.operands.emplace_back(argv[i]);
+                tail_words.emplace_back(argv[i]);
+            }
+            break;
+        }
+        if (arg.size() < 3 || arg.substr(0, 2) != "--") {
+            result.operands.emplace_back(arg);
+            tail_words.emplace_back(arg);
+            continue;
+        }
+        std::string_view body = arg.substr(2);
+        std::string_view name = body.substr(0, body.find('='));
+        bool has_inline_value = body.find('=') != std::string_view::npos;
+        std::string value = has_inline_value ? std::string(body.substr(name.size() + 1)) : "";
+
+        const LongOption* option = find_option(host_options, name);
+        bool is_host = option != nullptr;
+        if (!is_host) {
+            option = find_option(program_options, name);
+        }
+        if (option == nullptr) {
+            if (result.error.empty()) {
+                result.error = "unknown option --" + std::string(name);
+            }
+            continue;
+        }
+        if (option->takes_value && !has_inline_value) {
+            if (i + 1 >= argc) {
+                if (result.error.empty()) {
+                    result.error = "option --" + std::string(name) + " needs a value";
+                }
+                continue;
+            }
+            value = argv[++i];
+        } else if (!option->takes_value && has_inline_value) {
+            if (result.error.empty()) {
+                result.error = "option --" + std::string(name) + " takes no value";
+            }
+            continue;
+        }
+        if (!is_host) {
+            result.program_options.emplace_back(std::string(name), value);
+        } else if (name == "rom") {
+            result.settings.rom_image = value;
+        } else if (name == "printer") {
+            result.settings.printer = value;
+        } else if (name == "help") {
+            result.help = true;
+        } else if (name == "version") {
+            result.version = true;
+        }
+    }
+    for (const std::string& word : tail_words) {
+        if (!result.tail.empty()) {
+            result.tail += ' ';
+        }
+        result.tail += word;
+    }
+    return result;
+}
+
+}  // namespace host

@@ -1,0 +1,48 @@
+// The general record reader: one entry per line, name(arg,arg,...), where an argument is
+// a quoted text (with backslash escapes), a decimal integer or a bare word. It reads the
+// database and the screen-layout files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace records {
+
+struct Word {
+    std::string text;  // a bare name such as cur_model or int
+    bool operator==(const Word&) const = default;
+};
+
+using Argument = std::variant<std::string, long long, Word>;  // text, integer, bare word
+
+struct Entry {
+    std::string name;
+    std::vector<Argument> args;
+    int line = 0;  // 1-based line number in the file
+};
+
+struct ReadError {
+    std::string file;
+    int line = 0;
+    std::string expected;  // what the reader expected, and what it found
+
+    // "quarvel.dba, line 3: expected ..."
+    std::string message() const;
+};
+
+// Reads every entry of `text`. Lines end in LF or CR LF; empty lines, blanks and tabs
+// between the items of an entry, and a trailing 1Ah are allowed. The first line that is
+// not an entry gives the error.
+std::variant<std::vector<Entry>, ReadError> read_entries(std::string_view text,
+                                                         std::string_view file_name);
+
+// Helpers for checking an entry's argument list against what its kind needs.
+bool is_text(const Argument& a);
+bool is_integer(const Argument& a);
+bool is_word(const Argument& a);
+const char* argument_kind(const Argument& a);  // "text", "integer", "name"
+
+}  // namespace records

@@ -1,0 +1,7 @@
+#include "customize.h"
+
+namespace quarvel {
+
+void customize(Quarvel& /*app*/) {}
+
+}  // namespace quarvel

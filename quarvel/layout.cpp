@@ -1,0 +1,109 @@
+#include "layout.h"
+
+namespace quarvel {
+
+namespace {
+
+using records::Argument;
+using records::Entry;
+using records::ReadError;
+
+// Checks an entry's arguments against a pattern of kinds: 'w' name, 'i' integer, 't' text.
+std::optional<std::string> argument_problem(const Entry& entry, std::string_view pattern,
+                                            std::string_view usage) {
+    if (entry.args.size() != pattern.size()) {
+        return "expected " + std::string(usage) + ", found " + std::to_string(entry.args.size()) +
+               " arguments";
+    }
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const Argument& arg = entry.args[i];
+        bool ok = (pattern[i] == 'w' && records::is_word(arg)) ||
+                  (pattern[i] == 'i' && records::is_integer(arg)) ||
+                  (pattern[i] == 't' && records::is_text(arg));
+        if (!ok) {
+            return "expected " + std::string(usage) + ", found " + records::argument_kind(arg) +
+                   " as argument " + std::to_string(i + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+int as_int(const Argument& arg) { return static_cast<int>(std::get<long long>(arg)); }
+
+}  // namespace
+
+std::variant<std::monostate, ReadError> read_layout(std::string_view text,
+                                                    std::string_view file_name,
+                                                    CurrentLayout& layout) {
+    auto read = records::read_entries(text, file_name);
+    if (auto* error = std::get_if<ReadError>(&read)) {
+        return *error;
+    }
+    for (const Entry& entry : std::get<std::vector<Entry>>(read)) {
+        std::optional<std::string> problem;
+        if (entry.name == "field") {
+            problem = argument_problem(entry, "wwiii", "field(name, type, row, column, length)");
+            if (!problem) {
+                const std::string& type = std::get<records::Word>(entry.args[1]).text;
+                if (type != "int" && type != "str" && type != "real") {
+                    problem = "expected the field type int, str or real, found " + type;
+                } else {
+                    layout.fields.push_back(LayoutField{std::get<records::Word>(entry.args[0]).text,
+                                                        type, as_int(entry.args[2]),
+                                                        as_int(entry.args[3]),
+                                                        as_int(entry.args[4])});
+                }
+            }
+        } else if (entry.name == "txtfield") {
+            problem = argument_problem(entry, "iiit", "txtfield(row, column, length, \"text\")");
+            if (!problem) {
+                layout.texts.push_back(TextField{as_int(entry.args[0]), as_int(entry.args[1]),
+                                                 as_int(entry.args[2]),
+                                                 std::get<std::string>(entry.args[3])});
+            }
+        } else if (entry.name == "windowsize") {
+            problem = argument_problem(entry, "ii", "windowsize(rows, columns)");
+            if (!problem) {
+                layout.sizes.push_back(WindowSize{as_int(entry.args[0]), as_int(entry.args[1])});
+            }
+        } else {
+            problem = "expected a field(...), txtfield(...) or windowsize(...) entry, found " +
+                      entry.name + "(...)";
+        }
+        if (problem) {
+            return ReadError{std::string(file_name), entry.line, *problem};
+        }
+    }
+    return std::monostate{};
+}
+
+void store_layout(LayoutStore& store, CurrentLayout& layout, std::string_view name) {
+    for (LayoutField& field : layout.fields) {
+        store.entries.push_back(StoredLayoutEntry{std::string(name), std::move(field)});
+    }
+    for (TextField& text : layout.texts) {
+        store.entries.push_back(StoredLayoutEntry{std::string(name), std::move(text)});
+    }
+    for (WindowSize& size : layout.sizes) {
+        store.entries.push_back(StoredLayoutEntry{std::string(name), size});
+    }
+    layout = CurrentLayout{};
+}
+
+void load_layout(const LayoutStore& store, std::string_view name, CurrentLayout& layout) {
+    layout = CurrentLayout{};
+    for (const StoredLayoutEntry& stored : store.entries) {
+        if (stored.layout != name) {
+            continue;
+        }
+        if (const auto* field = std::get_if<LayoutField>(&stored.entry)) {
+            layout.fields.push_back(*field);
+        } else if (const auto* text = std::get_if<TextField>(&stored.entry)) {
+            layout.texts.push_back(*text);
+        } else {
+            layout.sizes.push_back(std::get<WindowSize>(stored.entry));
+        }
+    }
+}
+
+}  // namespace quarvel

@@ -1,0 +1,7 @@
+#include "listing.h"
+
+namespace quarvel {
+
+void print_listing(Quarvel& /*app*/) {}
+
+}  // namespace quarvel
