@@ -1,0 +1,190 @@
+#include "stream_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+
+#include "files.h"
+
+namespace host {
+
+namespace {
+
+// The file that `dos_name` names in `directory`: the existing entry in any letter case,
+// else the name as given.
+std::filesystem::path resolve(std::string_view directory, std::string_view dos_name) {
+    if (directory.empty() || directory == ".") {
+        return dos_path(dos_name);
+    }
+    std::filesystem::path dir{std::string(directory)};
+    if (auto found = find_in_directory(dir, dos_name)) {
+        return *found;
+    }
+    return dir / std::string(dos_name);
+}
+
+}  // namespace
+
+std::optional<StreamReader> StreamReader::open(std::string_view directory,
+                                               std::string_view dos_name) {
+    std::filesystem::path path = resolve(directory, dos_name);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    StreamReader reader;
+    reader.fd_ = fd;
+    reader.buffer_.resize(buffer_bytes);
+    return reader;
+}
+
+StreamReader::StreamReader(StreamReader&& other) noexcept {
+    *this = std::move(other);
+}
+
+StreamReader& StreamReader::operator=(StreamReader&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.fd_;
+        failed_ = other.failed_;
+        at_end_ = other.at_end_;
+        buffer_ = std::move(other.buffer_);
+        start_ = other.start_;
+        end_ = other.end_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+StreamReader::~StreamReader() {
+    close();
+}
+
+std::string_view StreamReader::available() {
+    if (start_ < end_) {
+        return std::string_view(buffer_).substr(start_, end_ - start_);
+    }
+    start_ = 0;
+    end_ = 0;
+    if (fd_ < 0 || failed_ || at_end_) {
+        return {};
+    }
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            failed_ = true;
+        } else if (n == 0) {
+            at_end_ = true;
+        } else {
+            end_ = static_cast<std::size_t>(n);
+        }
+        break;
+    }
+    return std::string_view(buffer_).substr(0, end_);
+}
+
+void StreamReader::close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+std::optional<StreamWriter> StreamWriter::create(std::string_view directory,
+                                                 std::string_view dos_name) {
+    // A write past the file size limit then fails like any other write, with an error
+    // the program reports, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::filesystem::path path = resolve(directory, dos_name);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    StreamWriter writer;
+    writer.fd_ = fd;
+    writer.buffer_.reserve(buffer_bytes);
+    return writer;
+}
+
+StreamWriter::StreamWriter(StreamWriter&& other) noexcept {
+    *this = std::move(other);
+}
+
+StreamWriter& StreamWriter::operator=(StreamWriter&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.fd_;
+        failed_ = other.failed_;
+        buffer_ = std::move(other.buffer_);
+        other.fd_ = -1;
+        other.buffer_.clear();
+    }
+    return *this;
+}
+
+StreamWriter::~StreamWriter() {
+    close();
+}
+
+bool StreamWriter::write(std::string_view bytes) {
+    if (failed_ || fd_ < 0) {
+        return false;
+    }
+    if (buffer_.size() + bytes.size() > buffer_bytes && !flush()) {
+        return false;
+    }
+    if (bytes.size() >= buffer_bytes) {
+        buffer_.assign(bytes);  // larger than the buffer: goes out on its own
+        return flush();
+    }
+    buffer_.append(bytes);
+    return true;
+}
+
+bool StreamWriter::flush() {
+    if (failed_ || fd_ < 0) {
+        buffer_.clear();
+        return false;
+    }
+    std::string_view rest = buffer_;
+    while (!rest.empty()) {
+        ssize_t n = ::write(fd_, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            failed_ = true;  // what did not go out is dropped: nothing is written out of order
+            break;
+        }
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    buffer_.clear();
+    return !failed_;
+}
+
+bool StreamWriter::close() {
+    if (fd_ < 0) {
+        return !failed_;
+    }
+    bool ok = flush();
+    if (::close(fd_) != 0) {
+        ok = false;
+        failed_ = true;
+    }
+    fd_ = -1;
+    return ok;
+}
+
+}  // namespace host

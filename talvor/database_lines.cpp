@@ -1,0 +1,87 @@
+#include "talvor/database_lines.h"
+
+#include <algorithm>
+
+namespace talvor {
+
+namespace {
+
+constexpr char end_of_file_mark = '\x1a';
+
+}  // namespace
+
+bool more_lines(host::StreamReader& in) {
+    std::string_view next = in.available();
+    if (next.empty()) {
+        return in.failed();
+    }
+    return next.front() != end_of_file_mark;
+}
+
+bool read_line(host::StreamReader& in, std::string& line) {
+    line.clear();
+    bool ended_by_cr = false;
+    for (;;) {
+        std::string_view chunk = in.available();
+        if (chunk.empty()) {
+            if (in.failed()) {
+                return false;
+            }
+            break;  // the physical end of the file
+        }
+        std::size_t cr = chunk.find('\r');
+        std::size_t content = cr == std::string_view::npos ? chunk.size() : cr;
+        if (line.size() < line_max) {
+            line.append(chunk.substr(0, std::min(content, line_max - line.size())));
+        }
+        if (cr == std::string_view::npos) {
+            in.consume(chunk.size());
+            continue;
+        }
+        in.consume(cr + 1);
+        ended_by_cr = true;
+        break;
+    }
+    if (ended_by_cr) {
+        std::string_view next = in.available();
+        if (!next.empty() && next.front() == '\n') {
+            in.consume(1);
+        }
+    } else {
+        while (!line.empty() && line.back() == end_of_file_mark) {
+            line.pop_back();
+        }
+        if (line.empty()) {
+            return false;
+        }
+    }
+    if (std::size_t nul = line.find('\0'); nul != std::string::npos) {
+        line.resize(nul);
+    }
+    return true;
+}
+
+bool is_totals_line(std::string_view line) {
+    return line.starts_with("bios_count(");
+}
+
+std::array<std::string_view, fields_read> split_record_line(std::string_view line) {
+    std::array<std::string_view, fields_read> fields{};
+    std::size_t first_quote = line.find('"');
+    std::string_view rest =
+        first_quote == std::string_view::npos ? std::string_view{} : line.substr(first_quote + 1);
+    for (std::string_view& field : fields) {
+        std::size_t quote = rest.find('"');
+        if (quote == std::string_view::npos) {
+            field = rest;
+            rest = {};
+        } else {
+            field = rest.substr(0, quote);
+            rest.remove_prefix(std::min(quote + 3, rest.size()));
+        }
+        field = field.substr(0, std::min(field.size(), field_max));
+    }
+    return fields;
+}
+
+}  // namespace talvor

@@ -1,0 +1,25 @@
+// TALVOR's translation run: QUARVEL.DBA into the paged text report QUARVELS.TXT with its
+// totals block and field statistics.
+#pragma once
+
+#include <string>
+
+#include "host/plain_console.h"
+
+namespace talvor {
+
+struct RunOptions {
+    // Where QUARVEL.DBA is read and QUARVELS.TXT written; "." is the current directory.
+    std::string directory = ".";
+};
+
+// Exit codes of a run.
+inline constexpr int exit_complete = 0;
+inline constexpr int exit_fatal_stop = 1;
+
+// Runs the whole translation, showing its progress on `console`. Returns exit_complete,
+// or exit_fatal_stop after a fatal stop (the message is on the console and the report
+// holds what was written before it).
+int run_translation(const RunOptions& options, host::PlainConsole& console);
+
+}  // namespace talvor
