@@ -64,8 +64,9 @@ std::vector<fs::path> data_directories() {
     std::vector<fs::path> dirs;
     if (const char* env = std::getenv("QUARVEL_DATA_DIR"); env != nullptr && *env != '\0') {
         dirs.emplace_back(env);
+    } else {
+        dirs.emplace_back(QUARVEL_DATA_DIR);
     }
-    dirs.emplace_back(QUARVEL_DATA_DIR);
     return dirs;
 }
 

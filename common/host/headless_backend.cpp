@@ -11,6 +11,7 @@ BiosKey HeadlessBackend::read_key() {
     if (keys_.empty()) {
         throw KeyScriptExhausted();
     }
+    screens_at_reads.push_back(shown);
     BiosKey key = keys_.front();
     keys_.pop_front();
     ++keys_read;

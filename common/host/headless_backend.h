@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "backend.h"
 
@@ -32,6 +33,7 @@ public:
     std::size_t keys_left() const { return keys_.size(); }
 
     VideoMemory shown{};  // what the display showed at the last flush
+    std::vector<VideoMemory> screens_at_reads;  // what it showed each time a key was read
     int flushes = 0;
     int beeps = 0;
     int releases = 0;

@@ -1,0 +1,55 @@
+// A console over the headless back end, for tests that drive program logic in-process.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "host/headless_backend.h"
+#include "host/host.h"
+
+namespace test_support {
+
+struct HeadlessRig {
+    explicit HeadlessRig(host::HostSettings settings = {})
+        : host(std::make_unique<host::HeadlessBackend>(), std::move(settings)),
+          keys(static_cast<host::HeadlessBackend&>(host.backend())),
+          console(host) {}
+
+    host::Host host;
+    host::HeadlessBackend& keys;
+    console::Console console;
+
+    const host::VideoMemory& video() const { return host.video(); }
+
+    // The characters of one screen row, as CP437 bytes.
+    std::string row_text(int row, int col = 0, int length = host::screen_cols) const {
+        std::string text;
+        for (int c = col; c < col + length && c < host::screen_cols; ++c) {
+            text += static_cast<char>(host.video().at(row, c).ch);
+        }
+        return text;
+    }
+    std::uint8_t attr(int row, int col) const { return host.video().at(row, col).attr; }
+    std::uint8_t ch(int row, int col) const { return host.video().at(row, col).ch; }
+};
+
+// Runs the test body in a fresh temporary directory that is removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    void write(const std::string& name, std::string_view bytes) const;
+    std::string read(const std::string& name) const;
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
+};
+
+}  // namespace test_support

@@ -1,0 +1,63 @@
+// A real terminal for end-to-end tests: a program started in a private tmux server at a
+// fixed size, driven with send-keys and read back with capture-pane.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct Screen {
+    std::vector<std::string> rows;  // the text of each row, UTF-8, trailing blanks kept
+    std::string row(int index) const { return index < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(index)] : ""; }
+    bool contains(const std::string& text) const;
+};
+
+class TmuxSession {
+public:
+    // Starts `shell_command` (run by /bin/sh) in `working_dir`, in a terminal of
+    // cols x rows with TERM=tmux-256color. The pane stays after the program ends, so its
+    // last screen and exit status can be read.
+    TmuxSession(const std::string& shell_command, const std::string& working_dir, int cols = 80,
+                int rows = 25);
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    // Keys in tmux's names ("Escape", "F10", "C-Left", "Enter", "q").
+    void send_keys(const std::vector<std::string>& keys);
+    // Text typed literally.
+    void send_text(const std::string& text);
+    // Esc, then a pause longer than the programs' Esc delay, so the next key is not read
+    // as part of an escape sequence.
+    void send_escape();
+
+    Screen capture() const;
+    // The screen with colour escapes (capture-pane -e).
+    std::string capture_with_attributes() const;
+    // Polls until `ready` holds; false after the timeout.
+    bool wait_until(const std::function<bool(const Screen&)>& ready,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    bool wait_for_text(const std::string& text,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // Waits for the program to end; its exit status, or -1 if it did not end in time.
+    int wait_for_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    bool running() const;
+    // The process id of the program in the pane.
+    int pane_pid() const;
+
+private:
+    std::string tmux(const std::string& arguments) const;
+
+    std::string socket_;
+    std::string config_;
+};
+
+// Runs a shell command and returns its standard output.
+std::string run_and_read(const std::string& shell_command);
+// Quotes a text for /bin/sh.
+std::string shell_quote(const std::string& text);
+
+}  // namespace test_support

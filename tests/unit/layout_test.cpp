@@ -1,0 +1,162 @@
+#include "quarvel/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "quarvel/screen_values.h"
+
+namespace {
+
+using quarvel::CurrentLayout;
+using quarvel::LayoutStore;
+
+CurrentLayout read_ok(std::string_view text) {
+    CurrentLayout layout;
+    auto result = quarvel::read_layout(text, "test.scr", layout);
+    if (auto* error = std::get_if<records::ReadError>(&result)) {
+        ADD_FAILURE() << error->message();
+    }
+    return layout;
+}
+
+TEST(ScreenValues, SettingTwiceKeepsOneEntryWithTheSecondText) {
+    quarvel::ScreenValues values;
+    values.set("date", "one");
+    values.set("crc", "x");
+    values.set("date", "two");
+    ASSERT_EQ(values.entries.size(), 2u);
+    EXPECT_EQ(*values.find("date"), "two");
+    EXPECT_EQ(values.entries.back().first, "date");  // re-added at the end
+    EXPECT_EQ(values.find("pc"), nullptr);
+    values.clear();
+    EXPECT_EQ(values.find("crc"), nullptr);
+}
+
+TEST(Layouts, StoreMovesFieldsThenTextsThenSizesAndLoadBringsThemBack) {
+    CurrentLayout layout = read_ok(
+        "txtfield(0,1,3,\"abc\")\r\n"
+        "field(date,str,1,2,8)\r\n"
+        "windowsize(22,78)\r\n"
+        "field(cur_date,str,2,2,8)\r\n"
+        "txtfield(3,1,3,\"def\")\r\n");
+    LayoutStore store;
+    quarvel::store_layout(store, layout, "screen1");
+    EXPECT_TRUE(layout.empty());
+    CurrentLayout other = read_ok("field(pc,str,1,0,10)\r\n");
+    quarvel::store_layout(store, other, "screen2");
+    ASSERT_EQ(store.entries.size(), 6u);
+    EXPECT_TRUE(std::holds_alternative<quarvel::LayoutField>(store.entries[0].entry));
+    EXPECT_TRUE(std::holds_alternative<quarvel::LayoutField>(store.entries[1].entry));
+    EXPECT_TRUE(std::holds_alternative<quarvel::TextField>(store.entries[2].entry));
+    EXPECT_TRUE(std::holds_alternative<quarvel::WindowSize>(store.entries[4].entry));
+
+    quarvel::load_layout(store, "screen1", layout);
+    ASSERT_EQ(layout.fields.size(), 2u);
+    EXPECT_EQ(layout.fields[0].name, "date");
+    EXPECT_EQ(layout.fields[1].name, "cur_date");
+    ASSERT_EQ(layout.texts.size(), 2u);
+    EXPECT_EQ(layout.texts[1].text, "def");
+    ASSERT_EQ(layout.sizes.size(), 1u);
+    EXPECT_EQ(layout.sizes[0].cols, 78);
+
+    layout.fields.erase(layout.fields.begin());  // a hidden field
+    quarvel::load_layout(store, "screen1", layout);
+    EXPECT_EQ(layout.fields.size(), 2u);  // back again
+    quarvel::load_layout(store, "screen2", layout);
+    EXPECT_EQ(layout.fields.size(), 1u);
+    EXPECT_TRUE(layout.texts.empty());
+}
+
+TEST(Layouts, WrongEntriesAreErrorsWithTheirLine) {
+    struct Case {
+        std::string text;
+        int line;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"field(date,str,1,2)\r\n", 1,
+         "expected field(name, type, row, column, length), found 4 arguments"},
+        {"windowsize(22,78)\r\nfield(\"date\",str,1,2,3)\r\n", 2,
+         "expected field(name, type, row, column, length), found a text as argument 1"},
+        {"field(date,text,1,2,3)\r\n", 1, "expected the field type int, str or real, found text"},
+        {"txtfield(1,2,3,label)\r\n", 1,
+         "expected txtfield(row, column, length, \"text\"), found a name as argument 4"},
+        {"known_bios(\"x\")\r\n", 1,
+         "expected a field(...), txtfield(...) or windowsize(...) entry, found known_bios(...)"},
+    };
+    for (const Case& c : cases) {
+        CurrentLayout layout;
+        auto result = quarvel::read_layout(c.text, "quarvel1.scr", layout);
+        ASSERT_TRUE(std::holds_alternative<records::ReadError>(result)) << c.text;
+        EXPECT_EQ(std::get<records::ReadError>(result).line, c.line);
+        EXPECT_EQ(std::get<records::ReadError>(result).expected, c.expected);
+    }
+}
+
+std::string read_data_file(const std::string& name) {
+    std::ifstream in(std::string(PROJECT_DATA_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The shipped record display: a field for every value the program sets, each record field
+// on the row below its machine field, all inside the window, the verdict area left free.
+TEST(ShippedLayouts, RecordDisplayHoldsEveryValueInPlace) {
+    CurrentLayout layout = read_ok(read_data_file("quarvel1.scr"));
+    auto field = [&](std::string_view name) -> const quarvel::LayoutField* {
+        for (const auto& f : layout.fields) {
+            if (f.name == name) {
+                return &f;
+            }
+        }
+        return nullptr;
+    };
+    const char* names[] = {"pc", "bios_id", "source", "bios_id_date", "bios_sig_file",
+                           "addr_date", "date", "addr_model", "model", "addr_part_number",
+                           "part_number", "addr_compatibility", "compatibility",
+                           "addr_copyright", "copyright", "addr_oem_revision", "oem_revision",
+                           "addr_crc", "crc", "cur_model", "cur_date", "cur_part_number",
+                           "cur_compatibility", "cur_copyright", "cur_oem_revision", "cur_crc",
+                           "pct_model", "pct_date", "pct_part_number", "pct_compatibility",
+                           "pct_copyright", "pct_oem_revision", "match", "data_source"};
+    for (const char* name : names) {
+        EXPECT_NE(field(name), nullptr) << name;
+    }
+    for (const char* pair : {"model", "date", "part_number", "compatibility", "copyright",
+                             "oem_revision", "crc"}) {
+        const auto* machine = field(std::string("cur_") + pair);
+        const auto* record = field(pair);
+        ASSERT_TRUE(machine && record) << pair;
+        EXPECT_EQ(record->row, machine->row + 1) << pair;
+        EXPECT_EQ(record->col, machine->col) << pair;
+    }
+    auto check = [](int row, int col, int length, const std::string& what) {
+        EXPECT_GE(row, 0) << what;
+        EXPECT_LT(row, 22) << what;
+        EXPECT_LE(col + length, 78) << what;
+        if (row >= 2 && row <= 5) {
+            EXPECT_TRUE(col + length <= 38 || col >= 69) << "verdict area: " << what;
+        }
+    };
+    for (const auto& f : layout.fields) {
+        check(f.row, f.col, f.length, f.name);
+    }
+    for (const auto& t : layout.texts) {
+        check(t.row, t.col, t.length, t.text);
+        EXPECT_EQ(static_cast<int>(t.text.size()), t.length) << t.text;
+    }
+}
+
+TEST(ShippedLayouts, ListingFormUsesRowsOneToEleven) {
+    CurrentLayout layout = read_ok(read_data_file("quarvel2.scr"));
+    EXPECT_FALSE(layout.fields.empty());
+    for (const auto& f : layout.fields) {
+        EXPECT_GE(f.row, 1) << f.name;
+        EXPECT_LE(f.row, 11) << f.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include "quarvel/main_menu.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "console/fatal.h"
+#include "support/headless_rig.h"
+
+namespace {
+
+using host::BiosKey;
+using test_support::HeadlessRig;
+using test_support::TempDir;
+
+std::string project_file(const std::string& name) {
+    std::ifstream in(std::string(PROJECT_DATA_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A directory holding the shipped layouts and a database, with no fallback data directory.
+struct DataDir {
+    explicit DataDir(const std::string& database) {
+        setenv("QUARVEL_DATA_DIR", "/nonexistent-quarvel-data", 1);
+        dir.write("quarvel1.scr", project_file("quarvel1.scr"));
+        dir.write("QUARVEL2.SCR", project_file("quarvel2.scr"));  // DOS names: any case
+        if (!database.empty()) {
+            dir.write("quarvel.dba", database);
+        }
+    }
+    ~DataDir() { unsetenv("QUARVEL_DATA_DIR"); }
+    TempDir dir;
+};
+
+const std::string two_records =
+    "known_bios(\"PC\",\"B\",\"S\",\"D\",\"K1\",\"FFFF5\",\"01/01/90\",\"FFFFE\",\"FC\",\"FE000\","
+    "\"\",\"FE010\",\"\",\"FE020\",\"\",\"FE030\",\"\",\"FE000\",\"0000\")\r\n"
+    "known_bios(\"PC\",\"B\",\"S\",\"D\",\"K2\",\"FFFF5\",\"01/01/90\",\"FFFFE\",\"FC\",\"FE000\","
+    "\"\",\"FE010\",\"\",\"FE020\",\"\",\"FE030\",\"\",\"FE000\",\"0000\")\r\n";
+
+TEST(QuarvelOptions, LettersAnywhereInEitherCase) {
+    struct Case {
+        const char* tail;
+        bool monochrome;
+        bool snow;
+    };
+    const Case cases[] = {
+        {"", false, false},   {"M", true, false},  {"x s", false, true},
+        {"/m -s", true, true}, {"ms", true, true}, {"mmm", true, false},
+        {"/q", false, false}, {"S", false, true},
+    };
+    for (const Case& c : cases) {
+        quarvel::StartOptions options = quarvel::parse_options(c.tail);
+        EXPECT_EQ(options.monochrome, c.monochrome) << c.tail;
+        EXPECT_EQ(options.snow, c.snow) << c.tail;
+    }
+}
+
+TEST(QuarvelStartUp, ShowsTheMainWindowMenuAndStatusLine) {
+    DataDir data(two_records + "bios_count(12)\r\n");
+    HeadlessRig rig;
+    rig.keys.push_key(host::key_escape);
+    quarvel::run_quarvel(rig.console);
+    const host::VideoMemory& shown = rig.keys.shown;  // the screen while the menu waited
+    auto row = [&](int r, int c, int n) {
+        std::string text;
+        for (int i = c; i < c + n; ++i) {
+            text += static_cast<char>(shown.at(r, i).ch);
+        }
+        return text;
+    };
+    EXPECT_EQ(shown.at(0, 0).ch, 0xC9);
+    EXPECT_EQ(shown.at(0, 0).attr, 0x17);
+    EXPECT_EQ(row(0, 43, 14), " Quarvel 3.2  ");
+    EXPECT_EQ(shown.at(23, 79).ch, 0xBC);
+    EXPECT_EQ(shown.at(1, 3).ch, 0xDA);  // the menu at row 1, column 3
+    EXPECT_EQ(row(1, 35, 11), " Main Menu ");  // centred over 75 columns
+    EXPECT_EQ(row(2, 4, 72),
+              "Quick Scan for an Exact Match between Your BIOS ROM and 12 BIOS Database");
+    EXPECT_EQ(shown.at(2, 4).attr, 0x71);
+    EXPECT_EQ(shown.at(3, 4).attr, 0x17);
+    EXPECT_EQ(row(7, 4, 20), "Optional Customizati");
+    std::string status = row(24, 0, 80);
+    EXPECT_EQ(status.substr(0, 79),
+              "Esc to Exit, press First Letter of Item or Highlight with cursor down & press \x11");
+    EXPECT_EQ(static_cast<std::uint8_t>(status[79]), 0xD9);
+    EXPECT_EQ(shown.at(24, 0).attr, 0x70);
+    // After Esc both windows are gone.
+    EXPECT_FALSE(rig.console.has_window());
+    EXPECT_EQ(rig.video().at(0, 0).ch, ' ');
+    EXPECT_EQ(rig.video().at(24, 0).attr, 0x07);
+}
+
+TEST(QuarvelStartUp, MonochromeOptionGivesColour07) {
+    DataDir data(two_records + "bios_count(2)\r\n");
+    HeadlessRig rig;
+    rig.console.set_command_tail("  M");
+    rig.keys.push_key(host::key_escape);
+    quarvel::run_quarvel(rig.console);
+    EXPECT_EQ(rig.keys.shown.at(0, 0).attr, 0x07);
+    EXPECT_EQ(rig.keys.shown.at(2, 4).attr, 0x70);
+}
+
+TEST(QuarvelStartUp, EveryMenuLetterReturnsToTheMenuWithItemOneHighlighted) {
+    DataDir data(two_records + "bios_count(2)\r\n");
+    HeadlessRig rig;
+    for (char c : std::string("dDxz7")) {  // letters that choose nothing keep the menu
+        rig.keys.push_key(host::char_key(static_cast<std::uint8_t>(c)));
+    }
+    rig.keys.push_keys({host::extended_key(host::scan::down), host::key_escape});
+    quarvel::run_quarvel(rig.console);
+    EXPECT_EQ(rig.keys.shown.at(3, 4).attr, 0x71);
+}
+
+TEST(QuarvelStartUp, StartUpFailuresNameTheFile) {
+    struct Case {
+        const char* what;
+        std::string database;
+        bool remove_layout;
+        std::string message_part;
+    };
+    const Case cases[] = {
+        {"missing database", "", false, "quarvel.dba: No such file"},
+        {"missing count line", two_records, false, "bios_count(N) is missing"},
+        {"syntax error", two_records + "known_bios(\"x\",)\r\nbios_count(2)\r\n", false,
+         "quarvel.dba, line 3: expected argument 2"},
+        {"missing layout", two_records + "bios_count(2)\r\n", true, "quarvel1.scr: No such file"},
+    };
+    for (const Case& c : cases) {
+        DataDir data(c.database);
+        if (c.remove_layout) {
+            std::filesystem::remove("quarvel1.scr");
+        }
+        HeadlessRig rig;
+        rig.keys.push_key(host::key_escape);
+        try {
+            quarvel::run_quarvel(rig.console);
+            ADD_FAILURE() << c.what << ": no fatal error";
+        } catch (const console::FatalError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message_part), std::string::npos)
+                << c.what << ": " << error.what();
+        }
+        EXPECT_EQ(rig.keys.keys_read, 0) << c.what << ": the menu must not have been shown";
+    }
+}
+
+TEST(QuarvelStartUp, DataFilesFallBackToTheDataDirectory) {
+    TempDir elsewhere;
+    elsewhere.write("quarvel1.scr", project_file("quarvel1.scr"));
+    elsewhere.write("quarvel2.scr", project_file("quarvel2.scr"));
+    elsewhere.write("Quarvel.Dba", two_records + "bios_count(5)\r\n");
+    std::string data_dir = elsewhere.path().string();
+    TempDir here;
+    setenv("QUARVEL_DATA_DIR", data_dir.c_str(), 1);
+    HeadlessRig rig;
+    rig.keys.push_key(host::key_escape);
+    quarvel::run_quarvel(rig.console);
+    unsetenv("QUARVEL_DATA_DIR");
+    std::string item;
+    for (int c = 4; c < 76; ++c) {
+        item += static_cast<char>(rig.keys.shown.at(2, c).ch);
+    }
+    EXPECT_NE(item.find("and 5 BIOS Database"), std::string::npos) << item;
+}
+
+}  // namespace

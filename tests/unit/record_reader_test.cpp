@@ -1,0 +1,188 @@
+#include "records/record_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "records/signature_db.h"
+
+namespace {
+
+using records::Argument;
+using records::Entry;
+using records::ReadError;
+using records::Word;
+
+std::vector<Entry> read_ok(std::string_view text) {
+    auto result = records::read_entries(text, "test.dba");
+    if (auto* error = std::get_if<ReadError>(&result)) {
+        ADD_FAILURE() << error->message();
+        return {};
+    }
+    return std::get<std::vector<Entry>>(result);
+}
+
+TEST(RecordReader, TextEscapes) {
+    struct Case {
+        const char* line;
+        std::string value;
+    };
+    const Case cases[] = {
+        {R"(x("plain"))", "plain"},
+        {R"(x("a\nb"))", "a\nb"},
+        {R"(x("back\\slash"))", "back\\slash"},
+        {R"(x("say \"hi\""))", "say \"hi\""},
+        {R"(x("\q stays"))", "\\q stays"},
+        {R"(x(""))", ""},
+        {"x(\"\xFA\xC4 bytes\")", "\xFA\xC4 bytes"},
+        {R"(x("(C) 1985, 1986"))", "(C) 1985, 1986"},
+    };
+    for (const Case& c : cases) {
+        auto entries = read_ok(c.line);
+        ASSERT_EQ(entries.size(), 1u) << c.line;
+        ASSERT_EQ(entries[0].args.size(), 1u) << c.line;
+        EXPECT_EQ(std::get<std::string>(entries[0].args[0]), c.value) << c.line;
+    }
+}
+
+TEST(RecordReader, ArgumentKindsLinesAndBlanks) {
+    auto entries = read_ok(
+        "field(cur_model,str,8,22,49)\r\n"
+        "\r\n"
+        "  txtfield( 0 , 1 ,\t14 , \"Database entry\" )  \r\n"
+        "windowsize(22,78)\n"
+        "bios_count(-3)\r\n"
+        "empty()\r\n"
+        "\x1a garbage after the end mark");
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[0].name, "field");
+    EXPECT_EQ(std::get<Word>(entries[0].args[0]).text, "cur_model");
+    EXPECT_EQ(std::get<long long>(entries[0].args[4]), 49);
+    EXPECT_EQ(entries[1].line, 3);
+    EXPECT_EQ(std::get<std::string>(entries[1].args[3]), "Database entry");
+    EXPECT_EQ(entries[2].line, 4);
+    EXPECT_EQ(std::get<long long>(entries[3].args[0]), -3);
+    EXPECT_TRUE(entries[4].args.empty());
+}
+
+TEST(RecordReader, ErrorsNameTheLineAndWhatWasExpected) {
+    struct Case {
+        std::string text;
+        int line;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a(\"x\")\r\nb(\"y\"\r\n", 2, "expected ',' or ')' after argument 1 of b, found the end of the line"},
+        {"known_bios(\"a\",\"b)\r\n", 1, "expected a closing double quote, found the end of the line"},
+        {"known_bios \"a\")\r\n", 1, "expected '(' after known_bios, found '\"'"},
+        {"a(\"x\") trailing\r\n", 1, "expected the end of the line after a(...), found 't'"},
+        {"\r\n\r\n(\"x\")\r\n", 3, "expected an entry name (a letter or _), found '('"},
+        {"a(,)\r\n", 1, "expected argument 1 (a text in double quotes, an integer or a name), found ','"},
+        {"a(1,\r\n", 1, "expected argument 2 or ')', found the end of the line"},
+        {"a(-)\r\n", 1, "expected a digit, found ')'"},
+        {"a(99999999999999999999)\r\n", 1, "expected an integer that fits in 64 bits, found '9'"},
+        {"a(\x01)\r\n", 1, "expected argument 1 (a text in double quotes, an integer or a name), found byte 01h"},
+    };
+    for (const Case& c : cases) {
+        auto result = records::read_entries(c.text, "quarvel.dba");
+        ASSERT_TRUE(std::holds_alternative<ReadError>(result)) << c.text;
+        const ReadError& error = std::get<ReadError>(result);
+        EXPECT_EQ(error.line, c.line) << c.text;
+        EXPECT_EQ(error.expected, c.expected) << c.text;
+        EXPECT_EQ(error.message().rfind("quarvel.dba, line " + std::to_string(c.line) + ": ", 0),
+                  0u);
+    }
+}
+
+std::string record_line(const std::vector<std::string>& values) {
+    std::string line = "known_bios(";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        line += (i == 0 ? "\"" : "\",\"") + values[i];
+    }
+    return line + "\")\r\n";
+}
+
+std::vector<std::string> values(const std::string& sig, const std::string& model) {
+    return {"PC " + sig, "BIOS", "src", "01/01/90", sig, "FFFF5", "01/01/90", "FFFFE", model,
+            "FE000", "", "FE010", "", "FE020", "", "FE030", "", "FE000", "1234"};
+}
+
+TEST(SignatureTable, KeepsFileOrderAndTheCount) {
+    std::string text = record_line(values("B1", "FC")) + record_line(values("A1", "FE")) +
+                       record_line(values("C1", "FC")) + "bios_count(7)\r\n";
+    auto result = records::parse_signature_file(text, "quarvel.dba");
+    ASSERT_TRUE(std::holds_alternative<records::SignatureTable>(result));
+    const auto& table = std::get<records::SignatureTable>(result);
+    ASSERT_EQ(table.records.size(), 3u);
+    EXPECT_EQ(table.records[0].bios_sig_file, "B1");
+    EXPECT_EQ(table.records[2].pc, "PC C1");
+    EXPECT_EQ(table.records[1].crc, "1234");
+    EXPECT_EQ(table.bios_count, 7);
+
+    auto fc = records::find_by_model(table, "FC");
+    ASSERT_EQ(fc.size(), 2u);
+    EXPECT_EQ(fc[0]->bios_sig_file, "B1");
+    EXPECT_EQ(fc[1]->bios_sig_file, "C1");
+    EXPECT_TRUE(records::find_by_model(table, "fc").empty());
+    EXPECT_TRUE(records::find_by_model(table, "F").empty());
+    EXPECT_EQ(records::find_by_sig_file(table, "A1"), &table.records[1]);
+    EXPECT_EQ(records::find_by_sig_file(table, "a1"), nullptr);
+}
+
+TEST(SignatureTable, FirstOfTwoEqualKeysWinsAndBothAreFound) {
+    std::string text = record_line(values("SAME", "FC")) + record_line(values("SAME", "FE")) +
+                       "bios_count(2)\r\n";
+    auto table = std::get<records::SignatureTable>(records::parse_signature_file(text, "x"));
+    EXPECT_EQ(records::find_by_sig_file(table, "SAME")->model, "FC");
+    EXPECT_EQ(records::find_all_by_sig_file(table, "SAME").size(), 2u);
+}
+
+TEST(SignatureTable, NoCountLineLeavesTheCountUnset) {
+    auto table = std::get<records::SignatureTable>(
+        records::parse_signature_file(record_line(values("A", "FC")), "x"));
+    EXPECT_FALSE(table.bios_count.has_value());
+}
+
+TEST(SignatureTable, EntriesOfTheWrongShapeAreErrors) {
+    struct Case {
+        std::string text;
+        int line;
+        std::string expected;
+    };
+    std::vector<std::string> eighteen = values("A", "FC");
+    eighteen.pop_back();
+    const Case cases[] = {
+        {"bios_count(1)\r\n" + record_line(eighteen), 2,
+         "expected known_bios with 19 texts in double quotes, found 18 arguments"},
+        {"known_bios(\"a\",\"b\",\"c\",\"d\",e,\"f\",\"g\",\"h\",\"i\",\"j\",\"k\",\"l\",\"m\",\"n\","
+         "\"o\",\"p\",\"q\",\"r\",\"s\")\r\n",
+         1, "expected a text in double quotes as argument 5 (bios_sig_file) of known_bios, found a name"},
+        {"bios_count(\"3\")\r\n", 1, "expected bios_count with one decimal integer"},
+        {"bios_counts(3)\r\n", 1,
+         "expected a known_bios(...) or bios_count(...) entry, found bios_counts(...)"},
+    };
+    for (const Case& c : cases) {
+        auto result = records::parse_signature_file(c.text, "quarvel.dba");
+        ASSERT_TRUE(std::holds_alternative<ReadError>(result)) << c.text;
+        EXPECT_EQ(std::get<ReadError>(result).line, c.line);
+        EXPECT_EQ(std::get<ReadError>(result).expected, c.expected);
+    }
+}
+
+TEST(SignatureTable, FormatsALineThatReadsBackTheSame) {
+    records::SignatureRecord record;
+    std::size_t i = 0;
+    for (const auto& field : records::signature_fields) {
+        record.*field.member = std::string(field.name) + std::to_string(i++);
+    }
+    std::string line = records::format_signature_line(record);
+    EXPECT_EQ(line.rfind("known_bios(\"pc0\",\"bios_id1\",", 0), 0u);
+    EXPECT_TRUE(line.ends_with("\"crc18\")")) << line;
+    auto table = std::get<records::SignatureTable>(records::parse_signature_file(line, "x"));
+    EXPECT_EQ(table.records.at(0).oem_revision, "oem_revision16");
+    EXPECT_FALSE(records::signature_value_problem(record));
+    record.copyright = "say \"x\"";
+    EXPECT_TRUE(records::signature_value_problem(record));
+    record.copyright = "a\\b";
+    EXPECT_TRUE(records::signature_value_problem(record));
+}
+
+}  // namespace
