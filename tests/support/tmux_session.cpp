@@ -25,6 +25,110 @@ bool Screen::contains(const std::string& text) const {
     return false;
 }
 
+int AttributeGrid::at(int row, int col) const {
+    if (row < 0 || row >= static_cast<int>(attrs.size())) {
+        return -1;
+    }
+    const auto& r = attrs[static_cast<std::size_t>(row)];
+    return col >= 0 && col < static_cast<int>(r.size()) ? r[static_cast<std::size_t>(col)] : -1;
+}
+
+std::string AttributeGrid::glyph(int row, int col) const {
+    if (row < 0 || row >= static_cast<int>(glyphs.size())) {
+        return "";
+    }
+    const auto& r = glyphs[static_cast<std::size_t>(row)];
+    return col >= 0 && col < static_cast<int>(r.size()) ? r[static_cast<std::size_t>(col)] : "";
+}
+
+namespace {
+
+// ANSI colour order to CGA order: red and blue change places.
+int cga_from_ansi(int ansi) { return (ansi & 0x2) | ((ansi & 0x1) << 2) | ((ansi & 0x4) >> 2); }
+
+}  // namespace
+
+AttributeGrid parse_attributes(const std::string& captured) {
+    AttributeGrid grid;
+    int fg = -1;
+    int bg = -1;
+    bool bold = false;
+    grid.attrs.emplace_back();
+    grid.glyphs.emplace_back();
+    auto attr = [&] {
+        if (fg < 0 && bg < 0 && !bold) {
+            return -1;
+        }
+        int f = fg < 0 ? 7 : fg;
+        if (bold && f < 8) {
+            f += 8;
+        }
+        return (bg < 0 ? 0 : bg) * 16 + f;
+    };
+    for (std::size_t i = 0; i < captured.size();) {
+        unsigned char c = static_cast<unsigned char>(captured[i]);
+        if (c == 0x1b && i + 1 < captured.size() && captured[i + 1] == '[') {
+            std::size_t end = i + 2;
+            while (end < captured.size() && !(captured[end] >= 0x40 && captured[end] <= 0x7e)) {
+                ++end;
+            }
+            if (end < captured.size() && captured[end] == 'm') {
+                std::vector<int> params;
+                std::string body = captured.substr(i + 2, end - i - 2);
+                std::size_t p = 0;
+                do {
+                    std::size_t q = body.find_first_of(";:", p);
+                    std::string part = body.substr(p, q == std::string::npos ? std::string::npos : q - p);
+                    params.push_back(part.empty() ? 0 : std::stoi(part));
+                    p = q == std::string::npos ? q : q + 1;
+                } while (p != std::string::npos);
+                for (std::size_t k = 0; k < params.size(); ++k) {
+                    int n = params[k];
+                    if (n == 0) {
+                        fg = bg = -1;
+                        bold = false;
+                    } else if (n == 1) {
+                        bold = true;
+                    } else if (n == 22) {
+                        bold = false;
+                    } else if (n >= 30 && n <= 37) {
+                        fg = cga_from_ansi(n - 30);
+                    } else if (n == 39) {
+                        fg = -1;
+                    } else if (n >= 40 && n <= 47) {
+                        bg = cga_from_ansi(n - 40);
+                    } else if (n == 49) {
+                        bg = -1;
+                    } else if (n >= 90 && n <= 97) {
+                        fg = cga_from_ansi(n - 90) + 8;
+                    } else if (n >= 100 && n <= 107) {
+                        bg = cga_from_ansi(n - 100);
+                    } else if ((n == 38 || n == 48) && k + 2 < params.size() && params[k + 1] == 5) {
+                        int index = params[k + 2];
+                        int value = index < 8 ? cga_from_ansi(index)
+                                              : (index < 16 ? cga_from_ansi(index - 8) + 8 : 7);
+                        (n == 38 ? fg : bg) = n == 48 ? (value & 7) : value;
+                        k += 2;
+                    }
+                }
+            }
+            i = end + 1;
+            continue;
+        }
+        if (c == '\n') {
+            grid.attrs.emplace_back();
+            grid.glyphs.emplace_back();
+            ++i;
+            continue;
+        }
+        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
+        grid.attrs.back().push_back(attr());
+        grid.glyphs.back().push_back(captured.substr(i, length));
+        i += length;
+    }
+    return grid;
+}
+
 std::string run_and_read(const std::string& shell_command) {
     std::string output;
     FILE* pipe = ::popen(shell_command.c_str(), "r");

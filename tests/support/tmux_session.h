@@ -15,6 +15,16 @@ struct Screen {
     bool contains(const std::string& text) const;
 };
 
+// The colours of every cell, read back from capture-pane -e as CGA attributes
+// (background * 16 + foreground); -1 where the terminal's default colour stands.
+struct AttributeGrid {
+    std::vector<std::vector<int>> attrs;
+    std::vector<std::vector<std::string>> glyphs;  // the UTF-8 character of each cell
+    int at(int row, int col) const;
+    std::string glyph(int row, int col) const;
+};
+AttributeGrid parse_attributes(const std::string& captured);
+
 class TmuxSession {
 public:
     // Starts `shell_command` (run by /bin/sh) in `working_dir`, in a terminal of
@@ -37,6 +47,7 @@ public:
     Screen capture() const;
     // The screen with colour escapes (capture-pane -e).
     std::string capture_with_attributes() const;
+    AttributeGrid capture_attributes() const { return parse_attributes(capture_with_attributes()); }
     // Polls until `ready` holds; false after the timeout.
     bool wait_until(const std::function<bool(const Screen&)>& ready,
                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;

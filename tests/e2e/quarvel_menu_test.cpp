@@ -1,0 +1,216 @@
+// QUARVEL's start-up and main menu in a real terminal.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::shell_quote;
+using test_support::TmuxSession;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A working directory with the shipped data files and a ROM image.
+class QuarvelDir {
+public:
+    QuarvelDir() {
+        std::string pattern = (fs::temp_directory_path() / "quarvel-e2e-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+        for (const char* name : {"quarvel1.scr", "quarvel2.scr", "quarvel.dba"}) {
+            fs::copy_file(fs::path(PROJECT_DATA_DIR) / name, path_ / name);
+        }
+        std::ofstream(path_ / "rom.bin", std::ios::binary) << std::string(65536, '\xFF');
+    }
+    ~QuarvelDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& name) const { return read_file(path_ / name); }
+    // The command that runs QUARVEL here; its standard error and exit status go to files.
+    std::string command(const std::string& args = "") const {
+        return "sh -c " + shell_quote("echo BEFORE-QUARVEL; stty -g > stty.before; "
+                                      "QUARVEL_DATA_DIR=/nonexistent " +
+                                      std::string(QUARVEL_BIN) + " --rom rom.bin " + args +
+                                      " 2> stderr.txt; echo $? > status.txt; "
+                                      "stty -g > stty.after; echo AFTER-QUARVEL");
+    }
+
+private:
+    fs::path path_;
+};
+
+bool menu_is_up(const test_support::Screen& s) { return s.contains(" Main Menu "); }
+
+TEST(QuarvelMenu, ShowsTheMainWindowMenuAndStatusLine) {
+    QuarvelDir dir;
+    TmuxSession session(dir.command(), dir.path().string());
+    ASSERT_TRUE(session.wait_until(menu_is_up)) << session.capture().row(1);
+    test_support::Screen screen = session.capture();
+    EXPECT_EQ(screen.row(0).substr(0, 3), "\xE2\x95\x94");  // U+2554, the double corner
+    // Columns 0-42 are single cells of three UTF-8 bytes each; the title follows.
+    EXPECT_EQ(screen.row(0).substr(43 * 3, 14), " Quarvel 3.2  ");
+    EXPECT_NE(screen.row(2).find("Quick Scan for an Exact Match between Your BIOS ROM and"),
+              std::string::npos);
+    std::string count = read_file(fs::path(PROJECT_DATA_DIR) / "quarvel.dba");
+    count = count.substr(count.find("bios_count(") + 11);
+    count = count.substr(0, count.find(')'));
+    EXPECT_NE(screen.row(2).find("and " + count + " BIOS Database"), std::string::npos)
+        << screen.row(2);
+    EXPECT_NE(screen.row(24).find("Esc to Exit, press First Letter of Item or Highlight with "
+                                  "cursor down & press \xE2\x97\x84\xE2\x94\x98"),
+              std::string::npos)
+        << screen.row(24);
+
+    test_support::AttributeGrid cells = session.capture_attributes();
+    EXPECT_EQ(cells.glyph(1, 3), "\xE2\x94\x8C");  // the menu's corner at row 1, column 3
+    EXPECT_EQ(cells.at(0, 0), 0x17);
+    EXPECT_EQ(cells.at(2, 4), 0x71);  // the bar
+    EXPECT_EQ(cells.at(3, 4), 0x17);
+    EXPECT_EQ(cells.at(24, 10), 0x70);
+
+    session.send_keys({"Down"});
+    EXPECT_TRUE(session.wait_until([&](const test_support::Screen&) {
+        auto grid = session.capture_attributes();
+        return grid.at(3, 4) == 0x71 && grid.at(2, 4) == 0x17;
+    }));
+
+    session.send_escape();
+    EXPECT_EQ(session.wait_for_exit(), 0);
+    EXPECT_EQ(dir.read("status.txt"), "0\n");
+    EXPECT_EQ(dir.read("stty.before"), dir.read("stty.after"));
+    test_support::Screen after = session.capture();
+    EXPECT_TRUE(after.contains("BEFORE-QUARVEL"));  // back on the shell's own screen
+    EXPECT_TRUE(after.contains("AFTER-QUARVEL"));
+    EXPECT_FALSE(after.contains("Main Menu"));
+}
+
+TEST(QuarvelMenu, MonochromeOptionGivesColour07) {
+    QuarvelDir dir;
+    TmuxSession session(dir.command("m"), dir.path().string());
+    ASSERT_TRUE(session.wait_until(menu_is_up));
+    test_support::AttributeGrid cells = session.capture_attributes();
+    EXPECT_EQ(cells.at(0, 0), 0x07);
+    EXPECT_EQ(cells.at(2, 4), 0x70);
+    session.send_escape();
+    EXPECT_EQ(session.wait_for_exit(), 0);
+}
+
+struct FailureCase {
+    const char* what;
+    const char* remove;
+    const char* database;  // replaces quarvel.dba when not null
+    const char* message;
+};
+
+class QuarvelStartFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(QuarvelStartFailure, ReportsOnStandardErrorWithTheTerminalRestored) {
+    QuarvelDir dir;
+    if (GetParam().remove != nullptr) {
+        fs::remove(dir.path() / GetParam().remove);
+    }
+    if (GetParam().database != nullptr) {
+        dir.write("quarvel.dba", GetParam().database);
+    }
+    TmuxSession session(dir.command(), dir.path().string());
+    ASSERT_TRUE(session.wait_for_text("AFTER-QUARVEL"));
+    EXPECT_EQ(dir.read("status.txt"), "2\n");
+    std::string error = dir.read("stderr.txt");
+    EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+    EXPECT_EQ(dir.read("stty.before"), dir.read("stty.after"));
+    EXPECT_TRUE(session.capture().contains("BEFORE-QUARVEL"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuarvelStartFailure,
+    testing::Values(
+        FailureCase{"missing database", "quarvel.dba", nullptr, "quarvel.dba: No such file"},
+        FailureCase{"missing layout", "quarvel2.scr", nullptr, "quarvel2.scr: No such file"},
+        FailureCase{"syntax error", nullptr,
+                    "known_bios(\"a\",\"b\")\r\nknown_bios(\"a\" \"b\")\r\nbios_count(2)\r\n",
+                    "quarvel.dba, line 1: expected known_bios with 19 texts"},
+        FailureCase{"syntax error on line 2", nullptr, "bios_count(0)\r\nknown_bios(\"a\" \"b\")\r\n",
+                    "quarvel.dba, line 2: expected ',' or ')'"},
+        FailureCase{"no count line", nullptr, "", "bios_count(N) is missing"},
+        FailureCase{"missing ROM image", "rom.bin", nullptr, "rom.bin"}));
+
+// CPU time of a process so far, in clock ticks.
+long cpu_ticks(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long utime = 0;
+    long stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14) {
+            utime = std::stol(field);
+        } else if (i == 15) {
+            stime = std::stol(field);
+            break;
+        }
+    }
+    return utime + stime;
+}
+
+// The process running `program` below the pane, found by its executable.
+int find_program(int root, const std::string& program) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::error_code ec;
+        fs::path exe = fs::read_symlink(entry.path() / "exe", ec);
+        if (!ec && fs::equivalent(exe, program, ec)) {
+            // Ours when the pane's shell is an ancestor.
+            int pid = std::stoi(name);
+            for (int up = pid; up > 1;) {
+                if (up == root) {
+                    return pid;
+                }
+                std::ifstream stat("/proc/" + std::to_string(up) + "/stat");
+                std::string text((std::istreambuf_iterator<char>(stat)),
+                                 std::istreambuf_iterator<char>());
+                if (text.empty()) {
+                    break;
+                }
+                std::istringstream rest(text.substr(text.rfind(')') + 2));
+                std::string state;
+                rest >> state >> up;
+            }
+        }
+    }
+    return -1;
+}
+
+TEST(QuarvelMenu, WaitingAtTheMenuUsesNoCpu) {
+    QuarvelDir dir;
+    TmuxSession session(dir.command(), dir.path().string());
+    ASSERT_TRUE(session.wait_until(menu_is_up));
+    int pid = find_program(session.pane_pid(), QUARVEL_BIN);
+    ASSERT_GT(pid, 0);
+    long before = cpu_ticks(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    long used = cpu_ticks(pid) - before;
+    EXPECT_LE(used, 2) << "clock ticks of CPU time used while idling for 3 seconds";
+    session.send_escape();
+    EXPECT_EQ(session.wait_for_exit(), 0);
+}
+
+}  // namespace
