@@ -18,6 +18,9 @@ struct KeyDecoderConfig {
     std::uint8_t backspace_byte = 0x7f;
     // Key strings the terminal declares (terminfo), tried before the built-in tables.
     std::vector<std::pair<std::string, BiosKey>> terminal_keys;
+    // False in a locale whose character set is not UTF-8: bytes from 80h up are then read
+    // as Latin-1 characters rather than as UTF-8.
+    bool utf8_input = true;
 };
 
 enum class DecodeStatus {
