@@ -1,0 +1,248 @@
+#include "ansi_writer.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cp437.h"
+
+namespace host {
+
+namespace {
+
+// Sent before a full repaint: default pen, no auto-wrap (so that writing the bottom-right
+// cell can never scroll the screen), cursor home, screen cleared (the terminal may be
+// larger than 80x25; the rest of it stays blank).
+constexpr std::string_view repaint_prefix = "\x1b[0m\x1b[?7l\x1b[H\x1b[2J";
+
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+};
+
+// The CGA palette; colour 6 is brown, not dark yellow.
+constexpr Rgb cga_rgb[16] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+// CGA orders the colour bits blue, green, red; ANSI red, green, blue.
+int ansi_colour(int cga) {
+    return (cga & 2) | ((cga & 1) << 2) | ((cga & 4) >> 2);
+}
+
+void append_number(std::string& out, int value) {
+    out += std::to_string(value);
+}
+
+void append_part(std::string& parts, std::string_view part) {
+    if (!parts.empty()) {
+        parts += ';';
+    }
+    parts += part;
+}
+
+void append_rgb(std::string& parts, int selector, const Rgb& rgb) {
+    append_part(parts, std::to_string(selector) + ";2;" + std::to_string(rgb.r) + ";" +
+                           std::to_string(rgb.g) + ";" + std::to_string(rgb.b));
+}
+
+// The attribute as the terminal shows it: blink (bit 7) is never displayed.
+int visible_attr(std::uint8_t attr) {
+    return attr & 0x7f;
+}
+
+}  // namespace
+
+void AnsiWriter::invalidate() {
+    shown_.reset();
+    pen_attr_ = -1;
+    term_row_ = -1;
+    term_col_ = -1;
+    cursor_visible_ = -1;
+}
+
+namespace {
+
+struct RenderState {
+    const TerminalCaps& caps;
+    std::string& out;
+    int& pen_attr;
+    int& term_row;
+    int& term_col;
+};
+
+void put_glyph(RenderState& st, std::uint8_t ch) {
+    if (st.caps.utf8) {
+        append_utf8(st.out, cp437_to_unicode(ch));
+    } else {
+        st.out += cp437_to_ascii(ch);
+    }
+}
+
+std::size_t glyph_size(const TerminalCaps& caps, std::uint8_t ch) {
+    if (!caps.utf8) {
+        return 1;
+    }
+    char32_t cp = cp437_to_unicode(ch);
+    return cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3;
+}
+
+void set_pen(RenderState& st, int attr) {
+    if (st.pen_attr == attr) {
+        return;
+    }
+    int fg = attr & 0x0f;
+    int bg = (attr >> 4) & 0x07;
+    int old = st.pen_attr;
+    bool bright = fg >= 8;
+    // On 8 colours, leaving bold needs a reset: SGR 22 is not known everywhere.
+    if (st.caps.colours == ColourMode::ansi8 && old >= 0 && (old & 0x08) != 0 && !bright) {
+        old = -1;
+    }
+    std::string parts;
+    if (old < 0) {
+        parts = "0";
+    }
+    int old_fg = old < 0 ? -1 : old & 0x0f;
+    int old_bg = old < 0 ? -1 : (old >> 4) & 0x07;
+    switch (st.caps.colours) {
+        case ColourMode::ansi16:
+            if (fg != old_fg) {
+                append_part(parts, std::to_string(bright ? 90 + ansi_colour(fg - 8)
+                                                         : 30 + ansi_colour(fg)));
+            }
+            if (bg != old_bg) {
+                append_part(parts, std::to_string(40 + ansi_colour(bg)));
+            }
+            break;
+        case ColourMode::ansi8:
+            if (bright && (old_fg < 0 || old_fg < 8)) {
+                append_part(parts, "1");
+            }
+            if (old_fg < 0 || (fg & 7) != (old_fg & 7)) {
+                append_part(parts, std::to_string(30 + ansi_colour(fg & 7)));
+            }
+            if (bg != old_bg) {
+                append_part(parts, std::to_string(40 + ansi_colour(bg)));
+            }
+            break;
+        case ColourMode::truecolor:
+            if (fg != old_fg) {
+                append_rgb(parts, 38, cga_rgb[fg]);
+            }
+            if (bg != old_bg) {
+                append_rgb(parts, 48, cga_rgb[bg]);
+            }
+            break;
+    }
+    st.out += "\x1b[";
+    st.out += parts;
+    st.out += 'm';
+    st.pen_attr = attr;
+}
+
+void cursor_to(RenderState& st, int row, int col) {
+    st.out += "\x1b[";
+    append_number(st.out, row + 1);
+    if (col > 0) {
+        st.out += ';';
+        append_number(st.out, col + 1);
+    }
+    st.out += 'H';
+    st.term_row = row;
+    st.term_col = col;
+}
+
+// Brings the terminal's cursor to (row, col). On the same row a short run of unchanged
+// cells in the current pen is cheaper to write again than to jump over.
+void move_to(RenderState& st, const VideoMemory& video, int row, int col) {
+    if (st.term_row == row && st.term_col == col) {
+        return;
+    }
+    if (st.term_row == row && st.term_col >= 0 && col > st.term_col) {
+        int gap = col - st.term_col;
+        std::size_t jump_size = gap == 1 ? 3 : 3 + std::to_string(gap).size();
+        std::size_t rewrite_size = 0;
+        bool can_rewrite = true;
+        for (int c = st.term_col; c < col && can_rewrite; ++c) {
+            const Cell& cell = video.at(row, c);
+            can_rewrite = visible_attr(cell.attr) == st.pen_attr;
+            rewrite_size += glyph_size(st.caps, cell.ch);
+        }
+        if (can_rewrite && rewrite_size <= jump_size) {
+            for (int c = st.term_col; c < col; ++c) {
+                put_glyph(st, video.at(row, c).ch);
+            }
+        } else {
+            st.out += "\x1b[";
+            if (gap > 1) {
+                append_number(st.out, gap);
+            }
+            st.out += 'C';
+        }
+        st.term_col = col;
+        return;
+    }
+    cursor_to(st, row, col);
+}
+
+}  // namespace
+
+std::string AnsiWriter::render(const VideoMemory& video) {
+    std::string out;
+    const bool full = !shown_.has_value();
+    if (full) {
+        out.reserve(screen_rows * screen_cols * 3 + 512);
+        out += repaint_prefix;
+        pen_attr_ = -1;
+        term_row_ = 0;
+        term_col_ = 0;
+        cursor_visible_ = -1;
+    }
+    if (!video.cursor_visible && cursor_visible_ != 0) {
+        // Hidden before drawing, so it does not run along the changes.
+        out += "\x1b[?25l";
+        cursor_visible_ = 0;
+    }
+    RenderState st{caps_, out, pen_attr_, term_row_, term_col_};
+    for (int row = 0; row < screen_rows; ++row) {
+        for (int col = 0; col < screen_cols; ++col) {
+            const Cell& cell = video.at(row, col);
+            if (!full && shown_->at(row, col) == cell) {
+                continue;
+            }
+            move_to(st, video, row, col);
+            set_pen(st, visible_attr(cell.attr));
+            put_glyph(st, cell.ch);
+            ++term_col_;
+            if (term_col_ >= screen_cols) {
+                // The cursor waits at the margin; where it goes next differs between
+                // terminals, so the next move is always explicit.
+                term_col_ = -1;
+            }
+        }
+    }
+    if (video.cursor_visible) {
+        int row = video.cursor_row < 0              ? 0
+                  : video.cursor_row >= screen_rows ? screen_rows - 1
+                                                    : video.cursor_row;
+        int col = video.cursor_col < 0              ? 0
+                  : video.cursor_col >= screen_cols ? screen_cols - 1
+                                                    : video.cursor_col;
+        if (term_row_ != row || term_col_ != col) {
+            cursor_to(st, row, col);
+        }
+        if (cursor_visible_ != 1) {
+            out += "\x1b[?25h";
+            cursor_visible_ = 1;
+        }
+    }
+    shown_ = video;
+    return out;
+}
+
+}  // namespace host
