@@ -11,6 +11,11 @@
 #ifndef QUARVEL_DATA_DIR
 #define QUARVEL_DATA_DIR "/usr/local/share/quarvel"
 #endif
+// The installed data directory seen from the installed programs' directory, so that an
+// installation moved to another prefix still finds its own data.
+#ifndef QUARVEL_DATA_DIR_FROM_BIN
+#define QUARVEL_DATA_DIR_FROM_BIN "../share/quarvel"
+#endif
 
 namespace host {
 
@@ -65,7 +70,11 @@ std::vector<fs::path> data_directories() {
     if (const char* env = std::getenv("QUARVEL_DATA_DIR"); env != nullptr && *env != '\0') {
         dirs.emplace_back(env);
     } else {
-        dirs.emplace_back(QUARVEL_DATA_DIR);
+        dirs.push_back((program_directory() / QUARVEL_DATA_DIR_FROM_BIN).lexically_normal());
+        fs::path configured{QUARVEL_DATA_DIR};
+        if (configured.lexically_normal() != dirs.front()) {
+            dirs.push_back(configured);
+        }
     }
     return dirs;
 }

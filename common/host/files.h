@@ -21,7 +21,8 @@ std::optional<std::filesystem::path> find_in_directory(const std::filesystem::pa
 std::filesystem::path dos_path(std::string_view name);
 
 // Where read-only data files are searched after the current directory: QUARVEL_DATA_DIR
-// from the environment when set, else the installed data directory.
+// from the environment when set, else the data directory installed beside the running
+// program (../share/quarvel from its bin directory), then the configured one.
 std::vector<std::filesystem::path> data_directories();
 
 // A read-only data file: the current directory first, then the data directories.
