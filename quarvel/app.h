@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "quarvel/layout.h"
+#include "quarvel/scoring.h"
 #include "quarvel/screen_values.h"
 #include "records/signature_db.h"
 
@@ -17,12 +18,6 @@ constexpr std::uint8_t status_line_attr = 112;  // 70h, black on light grey
 constexpr std::uint8_t start_color = 23;        // 17h, light grey on blue
 constexpr std::uint8_t monochrome_color = 7;
 constexpr int start_count_max = 7;
-
-// One scored candidate of a best-match pass.
-struct RankingEntry {
-    std::string bios_sig_file;
-    int score = 0;
-};
 
 // The database listing's page state.
 struct ListingState {

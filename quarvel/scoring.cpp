@@ -1,0 +1,190 @@
+#include "scoring.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "console/format.h"
+#include "quarvel/similarity.h"
+
+namespace quarvel {
+
+using records::SignatureRecord;
+
+const std::array<SignaturePart, signature_part_count> signature_parts{{
+    {"model", "cur_model", "pct_model", &SignatureRecord::addr_model, &SignatureRecord::model},
+    {"date", "cur_date", "pct_date", &SignatureRecord::addr_date, &SignatureRecord::date},
+    {"part_number", "cur_part_number", "pct_part_number", &SignatureRecord::addr_part_number,
+     &SignatureRecord::part_number},
+    {"compatibility", "cur_compatibility", "pct_compatibility",
+     &SignatureRecord::addr_compatibility, &SignatureRecord::compatibility},
+    {"copyright", "cur_copyright", "pct_copyright", &SignatureRecord::addr_copyright,
+     &SignatureRecord::copyright},
+    {"oem_revision", "cur_oem_revision", "pct_oem_revision", &SignatureRecord::addr_oem_revision,
+     &SignatureRecord::oem_revision},
+}};
+
+namespace {
+
+constexpr std::size_t model_part = 0;
+constexpr std::size_t date_part = 1;
+
+}  // namespace
+
+const FieldScore& RecordScore::field(std::string_view name) const {
+    for (std::size_t i = 0; i < signature_part_count; ++i) {
+        if (signature_parts[i].name == name) {
+            return fields[i];
+        }
+    }
+    return fields[0];
+}
+
+int weighted_score(const std::array<FieldScore, signature_part_count>& fields) {
+    // Wide integers: 100 times the weights of long records overflows 16 bits. Within
+    // that range the quotient is the same as the 16-bit one (both are non-negative and
+    // truncate toward zero).
+    long long sum = 0;
+    long long divisor = 0;
+    for (const FieldScore& field : fields) {
+        sum += static_cast<long long>(field.percent) * static_cast<long long>(field.weight);
+        divisor += static_cast<long long>(field.weight);
+    }
+    return static_cast<int>(sum / divisor);  // the divisor is at least 2
+}
+
+RecordScore score_record(const SignatureRecord& record, const RomImage& rom) {
+    RecordScore result;
+    for (std::size_t i = 0; i < signature_part_count; ++i) {
+        const SignaturePart& part = signature_parts[i];
+        const std::string& string = record.*part.string;
+        FieldScore& field = result.fields[i];
+        if (i == model_part) {
+            // The model id read at the record's own address, not the one selecting it.
+            field.machine_text = model_id_text(rom_byte(rom, rom_offset_of(record.*part.address)));
+        } else {
+            field.machine_text = rom_text_at(rom, record.*part.address, string);
+        }
+        field.percent = string_similarity(field.machine_text, string);
+        field.weight = (i == model_part || i == date_part) ? 1 : string.size();
+    }
+    result.score = weighted_score(result.fields);
+    return result;
+}
+
+std::string score_text(int score) {
+    return console::format_text("%3d", {score});
+}
+
+std::uint16_t field_percentage(ScreenValues& values, std::string_view machine_text,
+                               std::string_view record_string, std::string_view pct_name) {
+    std::uint16_t percent = string_similarity(machine_text, record_string);
+    values.set(pct_name, score_text(percent));
+    return percent;
+}
+
+int score_record(const SignatureRecord& record, const RomImage& rom, ScreenValues& values) {
+    for (const records::SignatureField& field : records::signature_fields) {
+        values.set(field.name, record.*field.member);
+    }
+    RecordScore scored = score_record(record, rom);
+    for (std::size_t i = 0; i < signature_part_count; ++i) {
+        const SignaturePart& part = signature_parts[i];
+        values.set(part.cur_name, scored.fields[i].machine_text);
+        values.set(part.pct_name, score_text(scored.fields[i].percent));
+    }
+    values.set("match", score_text(scored.score));
+    return scored.score;
+}
+
+Verdict verdict_for(std::string_view record_crc, std::string_view machine_crc,
+                    std::string_view match_text) {
+    if (match_text == "100") {
+        return record_crc == machine_crc ? Verdict::a : Verdict::b;
+    }
+    return Verdict::c;
+}
+
+bool strings_match_exactly(const SignatureRecord& record, const RomImage& rom) {
+    return strings_match_exactly(record, rom, [](std::string_view, std::string&&) {});
+}
+
+std::vector<ExactMatch> exact_matches(const records::SignatureTable& table, const RomImage& rom) {
+    std::vector<ExactMatch> matches;
+    const std::string model = machine_model_id(rom);
+    for (std::size_t i = 0; i < table.records.size(); ++i) {
+        const SignatureRecord& record = table.records[i];
+        if (record.model != model || !strings_match_exactly(record, rom)) {
+            continue;
+        }
+        // The display shows the first record of this name, as menu item 1 does.
+        const SignatureRecord& shown = *records::find_by_sig_file(table, record.bios_sig_file);
+        ExactMatch match;
+        match.index = i;
+        match.display_index = static_cast<std::size_t>(&shown - table.records.data());
+        match.score = score_record(shown, rom).score;
+        match.machine_crc = crc_text(rom_crc(rom, shown.addr_crc));
+        match.crc_equal = shown.crc == match.machine_crc;
+        match.verdict = verdict_for(shown.crc, match.machine_crc, score_text(match.score));
+        matches.push_back(std::move(match));
+    }
+    return matches;
+}
+
+std::vector<std::size_t> candidate_indices(const records::SignatureTable& table,
+                                           const RomImage& rom, bool same_model_only) {
+    std::vector<std::size_t> indices;
+    const std::string model = machine_model_id(rom);
+    for (std::size_t i = 0; i < table.records.size(); ++i) {
+        if (!same_model_only || table.records[i].model == model) {
+            indices.push_back(i);
+        }
+    }
+    return indices;
+}
+
+std::vector<ScoreGroup> browse_groups(const std::vector<RankingEntry>& ranking) {
+    std::vector<const RankingEntry*> order;
+    order.reserve(ranking.size());
+    for (const RankingEntry& entry : ranking) {
+        order.push_back(&entry);
+    }
+    // Stable: equal scores keep the table's order.
+    std::stable_sort(order.begin(), order.end(), [](const RankingEntry* x, const RankingEntry* y) {
+        return x->score > y->score;
+    });
+    std::vector<ScoreGroup> groups;
+    for (const RankingEntry* entry : order) {
+        if (groups.empty() || groups.back().score != entry->score) {
+            groups.push_back(ScoreGroup{entry->score, {}});
+        }
+        groups.back().names.push_back(entry->bios_sig_file);
+    }
+    return groups;
+}
+
+std::vector<RankedRecord> rank_records(const records::SignatureTable& table, const RomImage& rom,
+                                       bool same_model_only) {
+    std::vector<std::size_t> candidates = candidate_indices(table, rom, same_model_only);
+    std::vector<RankedRecord> ranked;
+    ranked.reserve(candidates.size());
+    // Newest first, as the ranking table keeps them.
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+        const SignatureRecord& record = table.records[*it];
+        ranked.push_back(
+            RankedRecord{*it, *it, record.bios_sig_file, score_record(record, rom).score});
+    }
+    std::stable_sort(
+        ranked.begin(), ranked.end(),
+        [](const RankedRecord& x, const RankedRecord& y) { return x.score > y.score; });
+    // The display finds a record by its name: the first record of that name in the file.
+    std::unordered_map<std::string_view, std::size_t> first_of_name;
+    for (std::size_t i = table.records.size(); i-- > 0;) {
+        first_of_name[table.records[i].bios_sig_file] = i;
+    }
+    for (RankedRecord& entry : ranked) {
+        entry.display_index = first_of_name.at(entry.bios_sig_file);
+    }
+    return ranked;
+}
+
+}  // namespace quarvel

@@ -1,0 +1,381 @@
+#include "quarvel/scoring.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+
+#include "support/rom_fixture.h"
+
+namespace {
+
+using quarvel::FieldScore;
+using quarvel::RomImage;
+using quarvel::Verdict;
+using records::SignatureRecord;
+using test_support::place_record;
+using test_support::sample_record;
+
+RomImage rom_with(const SignatureRecord& record) {
+    RomImage rom = test_support::filler_rom();
+    place_record(rom, record);
+    return rom;
+}
+
+TEST(ScoreRecord, RecordEqualInAllSixFieldsScoresHundred) {
+    SignatureRecord record = sample_record();
+    RomImage rom = rom_with(record);
+    quarvel::RecordScore scored = quarvel::score_record(record, rom);
+    EXPECT_EQ(scored.score, 100);
+    for (const FieldScore& field : scored.fields) {
+        EXPECT_EQ(field.percent, 100);
+    }
+    EXPECT_EQ(scored.field("model").machine_text, "FC");
+    EXPECT_EQ(scored.field("copyright").machine_text, "COPR. TEST 1986");
+    EXPECT_EQ(scored.field("part_number").weight, 7u);
+    EXPECT_EQ(scored.field("date").weight, 1u);
+    EXPECT_EQ(scored.field("model").weight, 1u);
+}
+
+TEST(ScoreRecord, EmptyDateScoresBelowHundred) {
+    SignatureRecord record = sample_record();
+    record.date = "";
+    RomImage rom = rom_with(record);
+    quarvel::RecordScore scored = quarvel::score_record(record, rom);
+    EXPECT_EQ(scored.field("date").percent, 0);
+    // (100 + 0 + 100 x (7 + 14 + 15 + 5)) / (2 + 41)
+    EXPECT_EQ(scored.score, (100 + 4100) / 43);
+    EXPECT_LT(scored.score, 100);
+}
+
+struct EmptyFieldCase {
+    std::string name;
+    std::string SignatureRecord::*member;
+};
+
+void PrintTo(const EmptyFieldCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class EmptyWeightedField : public testing::TestWithParam<EmptyFieldCase> {};
+
+TEST_P(EmptyWeightedField, HasNoWeightAndLeavesTheScoreAtHundred) {
+    SignatureRecord record = sample_record();
+    record.*GetParam().member = "";
+    RomImage rom = rom_with(record);
+    quarvel::RecordScore scored = quarvel::score_record(record, rom);
+    EXPECT_EQ(scored.field(GetParam().name).percent, 0);
+    EXPECT_EQ(scored.field(GetParam().name).weight, 0u);
+    EXPECT_EQ(scored.field(GetParam().name).machine_text, "");
+    EXPECT_EQ(scored.score, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, EmptyWeightedField,
+    testing::Values(EmptyFieldCase{"part_number", &SignatureRecord::part_number},
+                    EmptyFieldCase{"compatibility", &SignatureRecord::compatibility},
+                    EmptyFieldCase{"copyright", &SignatureRecord::copyright},
+                    EmptyFieldCase{"oem_revision", &SignatureRecord::oem_revision}),
+    [](const testing::TestParamInfo<EmptyFieldCase>& info) { return info.param.name; });
+
+TEST(ScoreRecord, ModelReadAtTheRecordsOwnAddress) {
+    SignatureRecord record = sample_record();
+    RomImage rom = rom_with(record);
+    record.addr_model = "FE000";  // the first byte of the part number, '6' (36h)
+    quarvel::RecordScore scored = quarvel::score_record(record, rom);
+    EXPECT_EQ(scored.field("model").machine_text, "36");
+    EXPECT_LT(scored.field("model").percent, 100);
+    EXPECT_LT(scored.score, 100);
+    // Everything else still agrees: only the model's weight of 1 is lost.
+    EXPECT_EQ(scored.score, (0 + 100 + 100 * 41) / 43);
+}
+
+TEST(ScoreRecord, WeighsEachFieldByItsLength) {
+    SignatureRecord record = sample_record();
+    RomImage rom = rom_with(record);
+    // "COPR. TEST 1986" against "COPR. ZZZZ 1986": the runs "COPR. " and " 1986".
+    test_support::put_bytes(rom, quarvel::rom_offset_of(record.addr_copyright), "COPR. ZZZZ 1986");
+    quarvel::RecordScore scored = quarvel::score_record(record, rom);
+    EXPECT_EQ(scored.field("copyright").percent, 73);  // 2 x 11 x 100 / 30
+    EXPECT_EQ(scored.score, (100 + 100 + 100 * 7 + 100 * 14 + 73 * 15 + 100 * 5) / 43);
+}
+
+// The score of the 16-bit form: products, sum and quotient in 16-bit signed integers.
+int sixteen_bit_score(const std::array<FieldScore, quarvel::signature_part_count>& fields) {
+    std::int16_t sum = 0;
+    std::int16_t divisor = 0;
+    for (const FieldScore& field : fields) {
+        sum = static_cast<std::int16_t>(
+            sum + static_cast<std::int16_t>(field.percent * static_cast<int>(field.weight)));
+        divisor = static_cast<std::int16_t>(divisor + static_cast<int>(field.weight));
+    }
+    return sum / divisor;
+}
+
+TEST(WeightedScore, AgreesWithTheSixteenBitFormWithinItsRange) {
+    std::mt19937 random(1234);
+    for (int round = 0; round < 2000; ++round) {
+        std::array<FieldScore, quarvel::signature_part_count> fields{};
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            fields[i].percent = static_cast<std::uint16_t>(random() % 101);
+            fields[i].weight = i < 2 ? 1 : random() % 82;  // four of at most 81: 324
+            total += i < 2 ? 0 : fields[i].weight;
+        }
+        ASSERT_LE(total, 325u);
+        EXPECT_EQ(quarvel::weighted_score(fields), sixteen_bit_score(fields)) << "round " << round;
+    }
+}
+
+TEST(WeightedScore, LongRecordsStillScoreTruly) {
+    SignatureRecord record = sample_record();
+    record.addr_copyright = "F8000";
+    record.copyright = std::string(300, 'C');
+    record.addr_compatibility = "F9000";
+    record.compatibility = std::string(100, 'K');
+    RomImage rom = rom_with(record);
+    quarvel::RecordScore scored = quarvel::score_record(record, rom);
+    EXPECT_EQ(scored.score, 100);
+    EXPECT_NE(sixteen_bit_score(scored.fields), 100);  // the 16-bit form overflows
+
+    test_support::put_bytes(rom, 0x8000, std::string(150, 'x'));  // half the copyright
+    scored = quarvel::score_record(record, rom);
+    EXPECT_EQ(scored.field("copyright").percent, 50);
+    long long expected = (100 + 100 + 100 * 7 + 100 * 100 + 50 * 300 + 100 * 5) / (2 + 412);
+    EXPECT_EQ(scored.score, expected);
+}
+
+TEST(ScoreRecord, SetsEveryScreenValueOfTheRecordDisplay) {
+    SignatureRecord record = sample_record();
+    RomImage rom = rom_with(record);
+    test_support::put_bytes(rom, quarvel::rom_offset_of(record.addr_oem_revision), "REV\x01Z");
+    quarvel::ScreenValues values;
+    int score = quarvel::score_record(record, rom, values);
+    for (const records::SignatureField& field : records::signature_fields) {
+        ASSERT_NE(values.find(field.name), nullptr) << field.name;
+        EXPECT_EQ(*values.find(field.name), record.*field.member) << field.name;
+    }
+    EXPECT_EQ(*values.find("cur_model"), "FC");
+    EXPECT_EQ(*values.find("cur_date"), "01/10/86");
+    EXPECT_EQ(*values.find("cur_part_number"), "62X0820");
+    EXPECT_EQ(*values.find("cur_compatibility"), "IBM COMPATIBLE");
+    EXPECT_EQ(*values.find("cur_copyright"), "COPR. TEST 1986");
+    EXPECT_EQ(*values.find("cur_oem_revision"), "REV\xFAZ");
+    EXPECT_EQ(*values.find("pct_model"), "100");
+    EXPECT_EQ(*values.find("pct_oem_revision"), " 60");
+    EXPECT_EQ(*values.find("match"), quarvel::score_text(score));
+    EXPECT_EQ(score, (200 + 100 * 36 + 60 * 5) / 43);
+    EXPECT_EQ(values.find("cur_crc"), nullptr);  // computed only when a record is shown
+}
+
+TEST(FieldPercentage, StoresTheRightAlignedPercentage) {
+    quarvel::ScreenValues values;
+    EXPECT_EQ(quarvel::field_percentage(values, "CAPS", "Caps", "pct_date"), 25);
+    EXPECT_EQ(*values.find("pct_date"), " 25");
+    EXPECT_EQ(quarvel::score_text(7), "  7");
+    EXPECT_EQ(quarvel::score_text(100), "100");
+}
+
+struct VerdictCase {
+    std::string name;
+    std::string record_crc;
+    std::string machine_crc;
+    std::string match;
+    Verdict verdict = Verdict::c;
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class VerdictFor : public testing::TestWithParam<VerdictCase> {};
+
+TEST_P(VerdictFor, ChoosesTheVerdict) {
+    const VerdictCase& c = GetParam();
+    EXPECT_EQ(quarvel::verdict_for(c.record_crc, c.machine_crc, c.match), c.verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerdictFor,
+    testing::Values(VerdictCase{"FullScoreAndCrc", "bb3d", "bb3d", "100", Verdict::a},
+                    VerdictCase{"FullScoreOtherCrc", "bb3e", "bb3d", "100", Verdict::b},
+                    VerdictCase{"UpperCaseCrcDiffers", "BB3D", "bb3d", "100", Verdict::b},
+                    VerdictCase{"ShortCrcDiffers", "bb3", "bb3d", "100", Verdict::b},
+                    VerdictCase{"BelowHundredEqualCrc", "bb3d", "bb3d", " 99", Verdict::c},
+                    VerdictCase{"BelowHundredOtherCrc", "0000", "bb3d", "  0", Verdict::c}),
+    [](const testing::TestParamInfo<VerdictCase>& info) { return info.param.name; });
+
+// A table of records against one ROM that carries the first record's signature.
+struct Fixture {
+    records::SignatureTable table;
+    RomImage rom = test_support::filler_rom();
+};
+
+Fixture exact_fixture() {
+    Fixture f;
+    SignatureRecord exact = sample_record("EXACT");
+    place_record(f.rom, exact);
+    test_support::set_true_crc(exact, f.rom);
+
+    SignatureRecord other_model = exact;
+    other_model.bios_sig_file = "OTHERMOD";
+    other_model.model = "FE";
+
+    SignatureRecord wrong_crc = exact;
+    wrong_crc.bios_sig_file = "WRONGCRC";
+    wrong_crc.crc = exact.crc == "1234" ? "4321" : "1234";
+
+    SignatureRecord differs = exact;
+    differs.bios_sig_file = "DIFFERS";
+    differs.oem_revision = "REV 3";
+
+    SignatureRecord moved_model = exact;  // passes the scan, scores below 100
+    moved_model.bios_sig_file = "MOVEDMOD";
+    moved_model.addr_model = "FE000";
+
+    SignatureRecord empty_strings = exact;  // empty texts always match
+    empty_strings.bios_sig_file = "EMPTY";
+    empty_strings.part_number = "";
+    empty_strings.compatibility = "";
+    empty_strings.copyright = "";
+    empty_strings.oem_revision = "";
+
+    f.table.records = {other_model, exact, differs, wrong_crc, moved_model, empty_strings};
+    f.table.bios_count = 6;
+    return f;
+}
+
+TEST(ExactMatches, FindsTheRecordsOfTheModelWhoseFiveStringsStandInTheRom) {
+    Fixture f = exact_fixture();
+    std::vector<quarvel::ExactMatch> matches = quarvel::exact_matches(f.table, f.rom);
+    ASSERT_EQ(matches.size(), 4u);
+    EXPECT_EQ(matches[0].index, 1u);
+    EXPECT_EQ(matches[0].verdict, Verdict::a);
+    EXPECT_TRUE(matches[0].crc_equal);
+    EXPECT_EQ(matches[0].score, 100);
+    EXPECT_EQ(matches[0].machine_crc, f.table.records[1].crc);
+
+    EXPECT_EQ(matches[1].index, 3u);
+    EXPECT_EQ(matches[1].verdict, Verdict::b);
+    EXPECT_FALSE(matches[1].crc_equal);
+
+    EXPECT_EQ(matches[2].index, 4u);
+    EXPECT_EQ(matches[2].verdict, Verdict::c);
+    EXPECT_LT(matches[2].score, 100);
+    EXPECT_TRUE(matches[2].crc_equal);
+
+    EXPECT_EQ(matches[3].index, 5u);
+    EXPECT_EQ(matches[3].verdict, Verdict::a);
+}
+
+TEST(ExactMatches, NoneForAMachineModelInNoRecord) {
+    Fixture f = exact_fixture();
+    f.rom[quarvel::model_id_offset] = 0x9A;
+    EXPECT_TRUE(quarvel::exact_matches(f.table, f.rom).empty());
+}
+
+TEST(ExactMatches, ShowsTheFirstRecordOfADuplicateName) {
+    Fixture f = exact_fixture();
+    SignatureRecord first = f.table.records[0];  // OTHERMOD: another model, never scanned
+    first.bios_sig_file = "EXACT";
+    first.crc = "ffff";
+    f.table.records.insert(f.table.records.begin(), first);
+    std::vector<quarvel::ExactMatch> matches = quarvel::exact_matches(f.table, f.rom);
+    ASSERT_FALSE(matches.empty());
+    EXPECT_EQ(matches[0].index, 2u);
+    EXPECT_EQ(matches[0].display_index, 0u);
+    // The first record of the name is scored and shown: its model FE is not the
+    // machine's, so it scores below 100.
+    EXPECT_EQ(matches[0].verdict, Verdict::c);
+    EXPECT_EQ(matches[0].machine_crc, f.table.records[2].crc);
+    EXPECT_FALSE(matches[0].crc_equal);
+}
+
+TEST(StringsMatchExactly, StopsAtTheFirstDifference) {
+    SignatureRecord record = sample_record();
+    RomImage rom = rom_with(record);
+    test_support::put_bytes(rom, quarvel::rom_offset_of(record.addr_compatibility), "X");
+    std::vector<std::string> read;
+    EXPECT_FALSE(quarvel::strings_match_exactly(
+        record, rom, [&](std::string_view name, std::string&&) { read.emplace_back(name); }));
+    EXPECT_EQ(read, (std::vector<std::string>{"cur_date", "cur_part_number", "cur_compatibility"}));
+}
+
+// Records that score differently against one ROM: how many of the six fields agree.
+Fixture ranking_fixture() {
+    Fixture f;
+    SignatureRecord base = sample_record("BASE");
+    place_record(f.rom, base);
+    auto variant = [&](std::string name, int spoil) {
+        SignatureRecord r = base;
+        r.bios_sig_file = std::move(name);
+        if (spoil >= 1)
+            r.oem_revision = "ZZZZZ";
+        if (spoil >= 2)
+            r.copyright = "ZZZZZZZZZZZZZZZ";
+        return r;
+    };
+    SignatureRecord other_model = variant("OTHER", 0);
+    other_model.model = "FE";  // scores 97 or so: only its pct_model is lower
+    f.table.records = {variant("MID-1", 1), variant("BEST-1", 0), other_model,
+                       variant("LOW-1", 2), variant("MID-2", 1),  variant("BEST-2", 0)};
+    f.table.bios_count = 6;
+    return f;
+}
+
+std::vector<std::string> names_of(const std::vector<quarvel::RankedRecord>& ranked) {
+    std::vector<std::string> names;
+    for (const auto& r : ranked) {
+        names.push_back(r.bios_sig_file);
+    }
+    return names;
+}
+
+TEST(RankRecords, BestFirstEqualScoresLaterInFileFirst) {
+    Fixture f = ranking_fixture();
+    std::vector<quarvel::RankedRecord> all = quarvel::rank_records(f.table, f.rom, false);
+    EXPECT_EQ(names_of(all),
+              (std::vector<std::string>{"BEST-2", "BEST-1", "OTHER", "MID-2", "MID-1", "LOW-1"}));
+    EXPECT_EQ(all[0].score, 100);
+    EXPECT_GT(all[2].score, all[3].score);
+    EXPECT_EQ(all[3].score, all[4].score);
+
+    std::vector<quarvel::RankedRecord> same = quarvel::rank_records(f.table, f.rom, true);
+    EXPECT_EQ(names_of(same),
+              (std::vector<std::string>{"BEST-2", "BEST-1", "MID-2", "MID-1", "LOW-1"}));
+    EXPECT_EQ(same[1].index, 1u);
+}
+
+TEST(RankRecords, AgreesWithTheBrowseGroupsOfTheRankingTable) {
+    Fixture f = ranking_fixture();
+    std::vector<quarvel::RankingEntry> table;  // newest first, as the pass builds it
+    for (const SignatureRecord& r : f.table.records) {
+        table.insert(table.begin(), {r.bios_sig_file, quarvel::score_record(r, f.rom).score});
+    }
+    std::vector<std::string> browsed;
+    int last_score = 101;
+    for (const quarvel::ScoreGroup& group : quarvel::browse_groups(table)) {
+        EXPECT_LT(group.score, last_score);  // distinct, descending
+        last_score = group.score;
+        browsed.insert(browsed.end(), group.names.begin(), group.names.end());
+    }
+    EXPECT_EQ(browsed, names_of(quarvel::rank_records(f.table, f.rom, false)));
+}
+
+TEST(RankRecords, DisplayIndexIsTheFirstRecordOfTheName) {
+    Fixture f = ranking_fixture();
+    f.table.records[3].bios_sig_file = "MID-1";  // LOW-1 renamed: two records named MID-1
+    std::vector<quarvel::RankedRecord> all = quarvel::rank_records(f.table, f.rom, false);
+    ASSERT_EQ(all.back().index, 3u);
+    EXPECT_EQ(all.back().display_index, 0u);
+}
+
+TEST(RankRecords, NoCandidatesGivesNothing) {
+    Fixture f = ranking_fixture();
+    f.rom[quarvel::model_id_offset] = 0x00;
+    EXPECT_TRUE(quarvel::rank_records(f.table, f.rom, true).empty());
+    EXPECT_TRUE(quarvel::browse_groups({}).empty());
+}
+
+}  // namespace
