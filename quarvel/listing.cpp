@@ -88,10 +88,12 @@ std::string layout_row_text(const CurrentLayout& layout, const ScreenValues& val
     for (const RowItem& item : items) {
         // A negative column cannot come from a sound layout; it prints from the left edge.
         std::size_t col = static_cast<std::size_t>(std::max(item.col, 0));
-        if (line.size() <= col) {
-            line.append(col - line.size(), ' ');
-        } else {
+        if (line.size() > col) {
             line.resize(col);
+        } else if (!item.text.empty()) {
+            // Blanks only lead up to something printed: an empty value leaves no trailing
+            // blanks, and a later item pads from wherever the line ends.
+            line.append(col - line.size(), ' ');
         }
         line.append(item.text);
     }

@@ -24,7 +24,8 @@ MonthName month_name(int month);
 std::string page_header_text(const host::LocalTime& now, int page);
 
 // The printed text of one layout row: the values of the row's fields and the row's fixed
-// texts, each from its column, later items overwriting the tails of earlier ones.
+// texts, each from its column, later items overwriting the tails of earlier ones. The
+// line never ends in padding blanks.
 std::string layout_row_text(const CurrentLayout& layout, const ScreenValues& values, int row);
 std::string layout_row_text(const Quarvel& app, int row);
 
