@@ -1,7 +1,181 @@
 #include "capture.h"
 
+#include "console/fatal.h"
+#include "console/popup_menu.h"
+#include "host/files.h"
+
 namespace quarvel {
 
-void capture_rom(Quarvel& /*app*/) {}
+namespace {
+
+constexpr const char* failure_texts[] = {
+    "\n Unable to capture information from your BIOS, please check diskette.",
+    "\n The most probable cause is insufficent room to write 65536 bytes.",
+    "\n\n Press Space to continue.",
+};
+
+constexpr const char* thank_you_text =
+    "\n Thank You, we appreciate your participation in our Quarvel Project\n";
+
+constexpr const char* name_question_texts[] = {
+    "\n Please enter a file name for this BIOS (ie. ITT_217 for an ITT PC with a\n",
+    " Rev 2.17 BIOS) [This Question repeats until an acceptable name is entered]\n",
+    " The Name must start with a letter and consist only of letters, digits or _.\n\n ",
+};
+
+constexpr const char* details_intro_texts[] = {
+    "\n If you do not know the answer or do not wish to respond, you may answer\n",
+    " any of the following questions by pressing return.  Responses may be up to\n",
+    " 127 characters long terminated by a return.  If you want to stop and reboot\n",
+    " to refresh your memory, please do so.  This process is under your control.\n",
+};
+
+constexpr const char* reporter_question =
+    "\n Please enter Your Name so we may give you credit for reporting a new BIOS!\n\n ";
+constexpr const char* manufacturer_question =
+    "\n Please enter the Name of the Manufacturer of your PC\n\n ";
+constexpr const char* boot_message_question =
+    "\n Please enter the message (if any) displayed when you boot your PC\n\n ";
+constexpr const char* comments_question =
+    "\n Please enter any comments that may help us identify your BIOS/PC\n\n ";
+
+// The capture name that, with ".rom" added, is the image file's own name.
+constexpr std::string_view image_base_name = "ALL_64K";
+
+constexpr char tag_mark = '\xFE';
+
+bool is_ascii_letter(std::uint8_t ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
+
+std::uint8_t ascii_upper(std::uint8_t ch) {
+    return (ch >= 'a' && ch <= 'z') ? static_cast<std::uint8_t>(ch - 'a' + 'A') : ch;
+}
+
+bool names_the_image(std::string_view name) {
+    if (name.size() != image_base_name.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (ascii_upper(static_cast<std::uint8_t>(name[i])) !=
+            static_cast<std::uint8_t>(image_base_name[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One answer line; a line given up with Ctrl+Z counts as an empty answer.
+std::string read_answer(console::Console& con) {
+    return con.read_line(capture_answer_max).value_or(std::string());
+}
+
+std::string ask(console::Console& con, const char* question) {
+    con.write(question);
+    return read_answer(con);
+}
+
+void report_capture_failure(console::Console& con) {
+    con.clear_window();
+    for (const char* text : failure_texts) {
+        con.write(text);
+    }
+    con.read_key();
+    con.clear_window();
+}
+
+std::string ask_capture_name(console::Console& con) {
+    for (;;) {
+        for (const char* text : name_question_texts) {
+            con.write(text);
+        }
+        std::string name = read_answer(con);
+        if (capture_name_acceptable(name)) {
+            return name;
+        }
+    }
+}
+
+}  // namespace
+
+bool is_capture_name_letter(std::uint8_t ch) {
+    if (is_ascii_letter(ch)) {
+        return true;
+    }
+    // The accented letters of code page 437: 81h-A7h except 9Ch (the pound sign), and
+    // A9h, AAh. 80h, 9Ch, A8h and everything from ABh up are not letters.
+    if (ch >= 0x81 && ch <= 0xA7) {
+        return ch != 0x9C;
+    }
+    return ch == 0xA9 || ch == 0xAA;
+}
+
+bool capture_name_acceptable(std::string_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    auto first = static_cast<std::uint8_t>(name.front());
+    if (!is_capture_name_letter(first) && first != '_') {
+        return false;
+    }
+    for (char c : name.substr(1)) {
+        auto ch = static_cast<std::uint8_t>(c);
+        if (!is_capture_name_letter(ch) && !(ch >= '0' && ch <= '9') && ch != '_') {
+            return false;
+        }
+    }
+    return !names_the_image(name);
+}
+
+std::string details_block(const CaptureDetails& details) {
+    std::string block;
+    auto tagged = [&block](std::string_view tag, const std::string& value) {
+        block += tag_mark;
+        block += tag;
+        block += tag_mark;
+        block += value;
+    };
+    tagged("Name", details.name);
+    tagged("Manu", details.manufacturer);
+    tagged("Boot", details.boot_message);
+    tagged("Comm", details.comments);
+    return block;
+}
+
+void capture_rom(Quarvel& app) {
+    console::Console& con = app.console;
+    console::show_status(con, " ");
+    con.run_command(capture_command);
+    if (con.read_memory(capture_status_segment, capture_status_offset) != 0) {
+        report_capture_failure(con);
+        return;
+    }
+
+    con.clear_window();
+    con.write(thank_you_text);
+    std::string capture_name = ask_capture_name(con);
+
+    con.clear_window();
+    for (const char* text : details_intro_texts) {
+        con.write(text);
+    }
+    CaptureDetails details;
+    details.name = ask(con, reporter_question);
+    details.manufacturer = ask(con, manufacturer_question);
+    details.boot_message = ask(con, boot_message_question);
+    details.comments = ask(con, comments_question);
+
+    // Appending needs the image: a capture program that reported success without
+    // writing it ends the program through the fatal report.
+    con.open_file(capture_image_file, false);
+    con.write(details_block(details));
+    con.close_file();
+
+    if (auto error =
+            host::rename_replacing(capture_image_file, capture_name + submission_extension)) {
+        console::fatal("giving the captured ROM its name", *error);
+    }
+    con.clear_window();
+}
 
 }  // namespace quarvel

@@ -1,6 +1,64 @@
+// ROM_CAPT: writes the 64 KiB ROM segment F000h into ALL_64K.ROM in the current
+// directory, for QUARVEL's submission files. It reads the same ROM window as QUARVEL: the
+// image named by --rom FILE or QUARVEL_ROM (QUARVEL hands its own on), else the machine's
+// ROM. The file is written whole or not at all; the exit status is 0 only when it was.
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <variant>
 
-int main() {
-    std::fprintf(stderr, "rom_capt: not built yet\n");
-    return 2;
+#include "host/files.h"
+#include "host/options.h"
+#include "host/rom_window.h"
+
+namespace {
+
+constexpr const char* image_file_name = "ALL_64K.ROM";
+
+constexpr const char* usage_text =
+    "Usage: rom_capt [--rom FILE]\n"
+    "Writes the 64 KiB BIOS ROM at F0000h into ALL_64K.ROM in the current directory.\n"
+    "\n"
+    "  --rom FILE   take the ROM from an image instead of this machine (or QUARVEL_ROM)\n"
+    "  --help, --version\n"
+    "\n"
+    "Exit status: 0 when ALL_64K.ROM was written, 1 when it was not (an older file of\n"
+    "that name is then left as it was), 2 for a wrong command line.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    host::CommandLine command_line = host::parse_command_line(argc, argv);
+    if (command_line.error.empty() && !command_line.operands.empty()) {
+        command_line.error = "unexpected argument " + command_line.operands.front();
+    }
+    if (!command_line.error.empty()) {
+        std::fprintf(stderr, "rom_capt: %s\n%s", command_line.error.c_str(), usage_text);
+        return 2;
+    }
+    if (command_line.help) {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (command_line.version) {
+        std::puts("rom_capt 3.2");
+        return 0;
+    }
+
+    auto rom = host::open_rom_window(command_line.settings.rom_image);
+    if (auto* error = std::get_if<std::string>(&rom)) {
+        std::fprintf(stderr, "rom_capt: %s\nrom_capt: %s not written\n", error->c_str(),
+                     image_file_name);
+        return 1;
+    }
+    const host::RomWindow& window = std::get<host::RomWindow>(rom);
+    std::string_view bytes(reinterpret_cast<const char*>(window.bytes.data()), window.bytes.size());
+    if (auto error = host::write_file_whole(image_file_name, bytes)) {
+        std::fprintf(stderr, "rom_capt: cannot write %s: %s\n", image_file_name, error->c_str());
+        return 1;
+    }
+    std::printf("rom_capt: %s written, the %zu bytes of the ROM at F0000h from %s\n",
+                host::dos_path(image_file_name).c_str(), window.bytes.size(),
+                window.source.c_str());
+    return 0;
 }

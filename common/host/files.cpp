@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -128,6 +129,50 @@ std::variant<FileText, std::string> read_data_file(std::string_view name) {
         return std::string(name) + ": No such file (searched " + searched + ")";
     }
     return read_file(*path);
+}
+
+std::optional<std::string> write_file_whole(std::string_view dos_name, std::string_view bytes) {
+    fs::path target = dos_path(dos_name);
+    std::string temporary = target.string() + ".XXXXXX";
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        return "cannot create a temporary file beside " + target.string() + ": " +
+               std::strerror(errno);
+    }
+    auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return target.string() + ": " + std::strerror(error);
+    };
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return fail(errno);
+        }
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    // mkstemp makes the file private; a written file gets the usual permissions.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd, 0666 & ~mask) != 0 || ::fsync(fd) != 0) {
+        return fail(errno);
+    }
+    if (::close(fd) != 0) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        return target.string() + ": " + std::strerror(error);
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        return "cannot rename " + temporary + " to " + target.string() + ": " +
+               std::strerror(error);
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> rename_replacing(std::string_view from, std::string_view to) {

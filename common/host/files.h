@@ -38,6 +38,13 @@ std::variant<FileText, std::string> read_file(const std::filesystem::path& path)
 // find_data_file, then read_file; the error names `name` when no file was found.
 std::variant<FileText, std::string> read_data_file(std::string_view name);
 
+// Writes a whole file of the current directory, `dos_name` (an existing file of that name
+// in any letter case is replaced), whole or not at all: the bytes go to a temporary file
+// beside it, which takes the name only once every byte is on the disk. On failure the
+// temporary file is removed and an older file of that name is left as it was; the error
+// says why.
+std::optional<std::string> write_file_whole(std::string_view dos_name, std::string_view bytes);
+
 // Renames `from` to `to` in the current directory, deleting a file `to` first (a failed
 // deletion is ignored). Both are DOS names. The error says why the rename failed.
 std::optional<std::string> rename_replacing(std::string_view from, std::string_view to);

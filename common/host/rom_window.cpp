@@ -2,76 +2,104 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-
-#include "files.h"
+#include <vector>
 
 namespace host {
-
-namespace {
-
-constexpr std::size_t segment_bytes = 65536;
-constexpr off_t machine_rom_address = 0xF0000;
-
-}  // namespace
 
 RomWindow rom_from_bytes(std::string_view image, std::string source) {
     RomWindow rom;
     rom.source = std::move(source);
     rom.from_image = true;
     rom.bytes.fill(0xFF);
-    if (image.size() >= segment_bytes) {
-        std::memcpy(rom.bytes.data(), image.data() + (image.size() - segment_bytes), segment_bytes);
+    if (image.size() >= rom_segment_bytes) {
+        std::memcpy(rom.bytes.data(), image.data() + (image.size() - rom_segment_bytes),
+                    rom_segment_bytes);
     } else {
-        std::memcpy(rom.bytes.data() + (segment_bytes - image.size()), image.data(), image.size());
+        std::memcpy(rom.bytes.data() + (rom_segment_bytes - image.size()), image.data(),
+                    image.size());
     }
     return rom;
 }
 
 std::variant<RomWindow, std::string> load_rom_image(const std::string& path) {
-    auto text = read_file(path);
-    if (auto* error = std::get_if<std::string>(&text)) {
-        return "cannot read the ROM image " + *error;
+    auto failure = [&path](const char* what, int error) {
+        return "cannot read the ROM image " + path + ": " + what + std::strerror(error);
+    };
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return failure("", errno);
     }
-    const std::string& bytes = std::get<FileText>(text).bytes;
-    if (bytes.empty()) {
+    // The tail of the file: a window twice the segment, slid down whenever it fills, so
+    // that at least the last 64 KiB read are always in it.
+    std::vector<char> window(2 * rom_segment_bytes);
+    std::size_t held = 0;
+    for (;;) {
+        if (held == window.size()) {
+            std::memmove(window.data(), window.data() + rom_segment_bytes, rom_segment_bytes);
+            held = rom_segment_bytes;
+        }
+        ssize_t n = ::read(fd, window.data() + held, window.size() - held);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            int error = errno;
+            ::close(fd);
+            return failure("", error);
+        }
+        if (n == 0) {
+            break;
+        }
+        held += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (held == 0) {
         return "cannot use the ROM image " + path + ": the file is empty";
     }
-    return rom_from_bytes(bytes, path);
+    return rom_from_bytes(std::string_view(window.data(), held), path);
 }
 
-std::variant<RomWindow, std::string> read_machine_rom() {
-    int fd = ::open("/dev/mem", O_RDONLY | O_CLOEXEC);
+std::variant<RomWindow, std::string> read_machine_rom(const std::string& device) {
+    int fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return std::string("/dev/mem: ") + std::strerror(errno);
+        return device + ": " + std::strerror(errno);
     }
     RomWindow rom;
-    rom.source = "/dev/mem";
-    // Some kernels refuse read() on /dev/mem above 1 MiB boundaries but allow mmap, and
-    // the other way round; try both.
-    ssize_t got = ::pread(fd, rom.bytes.data(), segment_bytes, machine_rom_address);
-    if (got != static_cast<ssize_t>(segment_bytes)) {
-        void* map = ::mmap(nullptr, segment_bytes, PROT_READ, MAP_SHARED, fd, machine_rom_address);
+    rom.source = device;
+    // Some kernels refuse read() of /dev/mem but allow mmap, and the other way round; a
+    // read that fails is tried again through mmap. A short read means the device ends
+    // below 1 MiB: mapping it would fault, so that is reported instead.
+    ssize_t got = ::pread(fd, rom.bytes.data(), rom_segment_bytes, rom_segment_address);
+    if (got >= 0 && got != static_cast<ssize_t>(rom_segment_bytes)) {
+        ::close(fd);
+        return device + ": only " + std::to_string(got) + " bytes at F0000h, not 65536";
+    }
+    if (got < 0) {
+        void* map =
+            ::mmap(nullptr, rom_segment_bytes, PROT_READ, MAP_SHARED, fd, rom_segment_address);
         if (map == MAP_FAILED) {
-            std::string error = std::string("/dev/mem: ") + std::strerror(errno);
+            std::string error = device + ": " + std::strerror(errno);
             ::close(fd);
             return error;
         }
-        std::memcpy(rom.bytes.data(), map, segment_bytes);
-        ::munmap(map, segment_bytes);
+        std::memcpy(rom.bytes.data(), map, rom_segment_bytes);
+        ::munmap(map, rom_segment_bytes);
     }
     ::close(fd);
     return rom;
 }
 
-std::variant<RomWindow, std::string> open_rom_window(const std::string& image) {
+std::variant<RomWindow, std::string> open_rom_window(const std::string& image,
+                                                     const std::string& device) {
     if (!image.empty()) {
         return load_rom_image(image);
     }
-    auto machine = read_machine_rom();
+    auto machine = read_machine_rom(device);
     if (auto* error = std::get_if<std::string>(&machine)) {
         return "cannot read this machine's ROM (" + *error +
                "). Run as root to read it, or name a ROM image with --rom FILE or the "

@@ -11,22 +11,33 @@ namespace host {
 
 struct RomWindow {
     std::array<std::uint8_t, 65536> bytes{};
-    std::string source;  // the image file, or "/dev/mem" for the machine's own ROM
+    std::string source;  // the image file, or the memory device for the machine's own ROM
     bool from_image = false;
 
     std::uint8_t at(std::uint16_t offset) const { return bytes[offset]; }
 };
 
+// The size of the segment, and so of a whole image as the capture program writes it.
+constexpr std::size_t rom_segment_bytes = 65536;
+// The linear address of segment F000h.
+constexpr long rom_segment_address = 0xF0000;
+// The device the machine's own ROM is read from.
+constexpr const char* machine_memory_device = "/dev/mem";
+
 // An image of 64 KiB or more gives its last 64 KiB; a smaller one sits at the top of the
-// segment over FFh bytes. Fails with a message naming the file and the reason.
+// segment over FFh bytes. Only the last 64 KiB are kept while the file is read, so any
+// size works, and pipes as well as files. Fails with a message naming the file and the
+// reason.
 std::variant<RomWindow, std::string> load_rom_image(const std::string& path);
 // Same, from bytes already in memory.
 RomWindow rom_from_bytes(std::string_view image, std::string source);
-// The machine's own ROM at F0000h through /dev/mem (needs root).
-std::variant<RomWindow, std::string> read_machine_rom();
+// The machine's own ROM: 64 KiB at F0000h of the memory device (needs root).
+std::variant<RomWindow, std::string> read_machine_rom(
+    const std::string& device = machine_memory_device);
 
 // The ROM the programs use: `image` when one was named (--rom or QUARVEL_ROM), else the
-// machine's own; the failure message says how to name an image.
-std::variant<RomWindow, std::string> open_rom_window(const std::string& image);
+// machine's own; when neither can be read the message says how to name an image.
+std::variant<RomWindow, std::string> open_rom_window(
+    const std::string& image, const std::string& device = machine_memory_device);
 
 }  // namespace host
