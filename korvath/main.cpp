@@ -1,6 +1,79 @@
+// KORVATH: draws the family tree of PC BIOSes and shows the database details of the BIOS
+// under the cursor. After F10 on a node it writes "Choice= " and the node's key on
+// standard output, so a shell script can read the choice; the tree itself is drawn on
+// the terminal, wherever standard output goes.
 #include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
 
-int main() {
-    std::fprintf(stderr, "korvath: not built yet\n");
-    return 2;
+#include "console/console.h"
+#include "console/fatal.h"
+#include "host/host.h"
+#include "host/options.h"
+#include "host/terminal_backend.h"
+#include "korvath/browser.h"
+
+namespace {
+
+constexpr const char* usage_text =
+    "Usage: korvath\n"
+    "Draws the family tree of PC BIOSes; Enter shows the database details of the BIOS\n"
+    "under the cursor, F10 ends and writes \"Choice= \" and its key on standard output.\n"
+    "The database quarvel.dba is read from the current directory, else from the data\n"
+    "directory.\n"
+    "\n"
+    "  --help, --version\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    host::CommandLine command_line = host::parse_command_line(argc, argv);
+    if (!command_line.error.empty()) {
+        std::fprintf(stderr, "korvath: %s\n%s", command_line.error.c_str(), usage_text);
+        return 2;
+    }
+    if (command_line.help) {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (command_line.version) {
+        std::puts("korvath 1.28");
+        return 0;
+    }
+
+    auto backend = host::open_terminal_backend();
+    if (auto* error = std::get_if<std::string>(&backend)) {
+        std::fprintf(stderr, "korvath: %s\n", error->c_str());
+        return 2;
+    }
+
+    std::optional<std::string> failure;
+    korvath::Outcome outcome;
+    {
+        host::Host host(std::get<std::unique_ptr<host::Backend>>(std::move(backend)),
+                        command_line.settings);
+        console::Console console(host);
+        try {
+            outcome = korvath::run_korvath(console);
+        } catch (const console::FatalError& error) {
+            failure = console::fatal_report_text("korvath", error);
+        } catch (const std::exception& error) {
+            failure = std::string("korvath: internal error: ") + error.what();
+        }
+    }  // the terminal is restored here, before anything is written
+    if (failure) {
+        std::fprintf(stderr, "%s\n", failure->c_str());
+        return 2;
+    }
+    if (outcome.choice) {
+        std::printf("Choice= %s\n", outcome.choice->c_str());
+        if (std::fflush(stdout) != 0) {
+            std::perror("korvath: standard output");
+            return 1;
+        }
+    }
+    return 0;
 }
