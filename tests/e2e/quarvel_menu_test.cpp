@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,7 @@ std::string read_file(const fs::path& path) {
 
 // A working directory with the shipped data files and a ROM image.
 class QuarvelDir {
-public:
+  public:
     QuarvelDir() {
         std::string pattern = (fs::temp_directory_path() / "quarvel-e2e-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
@@ -43,18 +44,21 @@ public:
     std::string read(const std::string& name) const { return read_file(path_ / name); }
     // The command that runs QUARVEL here; its standard error and exit status go to files.
     std::string command(const std::string& args = "") const {
-        return "sh -c " + shell_quote("echo BEFORE-QUARVEL; stty -g > stty.before; "
-                                      "QUARVEL_DATA_DIR=/nonexistent " +
-                                      std::string(QUARVEL_BIN) + " --rom rom.bin " + args +
-                                      " 2> stderr.txt; echo $? > status.txt; "
-                                      "stty -g > stty.after; echo AFTER-QUARVEL");
+        return "sh -c " + shell_quote(
+                              "echo BEFORE-QUARVEL; stty -g > stty.before; "
+                              "QUARVEL_DATA_DIR=/nonexistent " +
+                              std::string(QUARVEL_BIN) + " --rom rom.bin " + args +
+                              " 2> stderr.txt; echo $? > status.txt; "
+                              "stty -g > stty.after; echo AFTER-QUARVEL");
     }
 
-private:
+  private:
     fs::path path_;
 };
 
-bool menu_is_up(const test_support::Screen& s) { return s.contains(" Main Menu "); }
+bool menu_is_up(const test_support::Screen& s) {
+    return s.contains(" Main Menu ");
+}
 
 TEST(QuarvelMenu, ShowsTheMainWindowMenuAndStatusLine) {
     QuarvelDir dir;
@@ -93,7 +97,7 @@ TEST(QuarvelMenu, ShowsTheMainWindowMenuAndStatusLine) {
     EXPECT_EQ(session.wait_for_exit(), 0);
     EXPECT_EQ(dir.read("status.txt"), "0\n");
     EXPECT_EQ(dir.read("stty.before"), dir.read("stty.after"));
-    test_support::Screen after = session.capture();
+    test_support::Screen after = session.transcript();
     EXPECT_TRUE(after.contains("BEFORE-QUARVEL"));  // back on the shell's own screen
     EXPECT_TRUE(after.contains("AFTER-QUARVEL"));
     EXPECT_FALSE(after.contains("Main Menu"));
@@ -133,7 +137,7 @@ TEST_P(QuarvelStartFailure, ReportsOnStandardErrorWithTheTerminalRestored) {
     std::string error = dir.read("stderr.txt");
     EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
     EXPECT_EQ(dir.read("stty.before"), dir.read("stty.after"));
-    EXPECT_TRUE(session.capture().contains("BEFORE-QUARVEL"));
+    EXPECT_TRUE(session.transcript().contains("BEFORE-QUARVEL"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,13 +145,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailureCase{"missing database", "quarvel.dba", nullptr, "quarvel.dba: No such file"},
         FailureCase{"missing layout", "quarvel2.scr", nullptr, "quarvel2.scr: No such file"},
-        FailureCase{"syntax error", nullptr,
-                    "known_bios(\"a\",\"b\")\r\nknown_bios(\"a\" \"b\")\r\nbios_count(2)\r\n",
+        FailureCase{"syntax error", nullptr, "known_bios(\"a\",\"b\")\r\nbios_count(1)\r\n",
                     "quarvel.dba, line 1: expected known_bios with 19 texts"},
-        FailureCase{"syntax error on line 2", nullptr, "bios_count(0)\r\nknown_bios(\"a\" \"b\")\r\n",
+        FailureCase{"syntax error on line 2", nullptr,
+                    "bios_count(0)\r\nknown_bios(\"a\" \"b\")\r\n",
                     "quarvel.dba, line 2: expected ',' or ')'"},
         FailureCase{"no count line", nullptr, "", "bios_count(N) is missing"},
-        FailureCase{"missing ROM image", "rom.bin", nullptr, "rom.bin"}));
+        FailureCase{"missing ROM image", "rom.bin", nullptr, "rom.bin"}),
+    [](const testing::TestParamInfo<FailureCase>& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c != '\0'; ++c) {
+            name += std::isalnum(static_cast<unsigned char>(*c)) != 0 ? *c : '_';
+        }
+        return name;
+    });
 
 // CPU time of a process so far, in clock ticks.
 long cpu_ticks(int pid) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -44,7 +45,9 @@ std::string AttributeGrid::glyph(int row, int col) const {
 namespace {
 
 // ANSI colour order to CGA order: red and blue change places.
-int cga_from_ansi(int ansi) { return (ansi & 0x2) | ((ansi & 0x1) << 2) | ((ansi & 0x4) >> 2); }
+int cga_from_ansi(int ansi) {
+    return (ansi & 0x2) | ((ansi & 0x1) << 2) | ((ansi & 0x4) >> 2);
+}
 
 }  // namespace
 
@@ -78,7 +81,8 @@ AttributeGrid parse_attributes(const std::string& captured) {
                 std::size_t p = 0;
                 do {
                     std::size_t q = body.find_first_of(";:", p);
-                    std::string part = body.substr(p, q == std::string::npos ? std::string::npos : q - p);
+                    std::string part =
+                        body.substr(p, q == std::string::npos ? std::string::npos : q - p);
                     params.push_back(part.empty() ? 0 : std::stoi(part));
                     p = q == std::string::npos ? q : q + 1;
                 } while (p != std::string::npos);
@@ -103,7 +107,8 @@ AttributeGrid parse_attributes(const std::string& captured) {
                         fg = cga_from_ansi(n - 90) + 8;
                     } else if (n >= 100 && n <= 107) {
                         bg = cga_from_ansi(n - 100);
-                    } else if ((n == 38 || n == 48) && k + 2 < params.size() && params[k + 1] == 5) {
+                    } else if ((n == 38 || n == 48) && k + 2 < params.size() &&
+                               params[k + 1] == 5) {
                         int index = params[k + 2];
                         int value = index < 8 ? cga_from_ansi(index)
                                               : (index < 16 ? cga_from_ansi(index - 8) + 8 : 7);
@@ -152,8 +157,8 @@ std::string shell_quote(const std::string& text) {
     return quoted + "'";
 }
 
-TmuxSession::TmuxSession(const std::string& shell_command, const std::string& working_dir,
-                         int cols, int rows) {
+TmuxSession::TmuxSession(const std::string& shell_command, const std::string& working_dir, int cols,
+                         int rows) {
     int id = session_counter++;
     socket_ = "qvtest-" + std::to_string(::getpid()) + "-" + std::to_string(id);
     config_ = "/tmp/" + socket_ + ".conf";
@@ -162,10 +167,12 @@ TmuxSession::TmuxSession(const std::string& shell_command, const std::string& wo
         conf << "set -g remain-on-exit on\n"
                 "set -g status off\n"
                 "set -g default-terminal tmux-256color\n"
-                "set -sg escape-time 0\n"
-                "set -g history-limit 0\n";
+                "set -sg escape-time 0\n";
     }
-    std::string command = "env TERM=tmux-256color " + shell_command;
+    status_file_ = "/tmp/" + socket_ + ".status";
+    std::remove(status_file_.c_str());
+    std::string command = "sh -c " + shell_quote("env TERM=tmux-256color " + shell_command +
+                                                 "; echo $? > " + status_file_);
     tmux("new-session -d -s main -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
          " -c " + shell_quote(working_dir) + " " + shell_quote(command));
 }
@@ -173,6 +180,7 @@ TmuxSession::TmuxSession(const std::string& shell_command, const std::string& wo
 TmuxSession::~TmuxSession() {
     tmux("kill-server");
     std::remove(config_.c_str());
+    std::remove(status_file_.c_str());
 }
 
 std::string TmuxSession::tmux(const std::string& arguments) const {
@@ -199,6 +207,21 @@ void TmuxSession::send_escape() {
 Screen TmuxSession::capture() const {
     Screen screen;
     std::string text = tmux("capture-pane -p -N -t main");
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        screen.rows.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return screen;
+}
+
+Screen TmuxSession::transcript() const {
+    Screen screen;
+    std::string text = tmux("capture-pane -p -N -S - -t main");
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -238,11 +261,16 @@ bool TmuxSession::running() const {
 }
 
 int TmuxSession::wait_for_exit(std::chrono::milliseconds timeout) const {
+    // tmux does not always learn a dead pane's exit status, so the pane's own shell writes it.
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-        std::string dead = tmux("display-message -p -t main '#{pane_dead} #{pane_dead_status}'");
-        if (dead.rfind("1 ", 0) == 0) {
-            return std::stoi(dead.substr(2));
+        std::string dead = tmux("display-message -p -t main '#{pane_dead}'");
+        if (dead.rfind("1", 0) == 0) {
+            std::ifstream in(status_file_);
+            int status = -1;
+            if (in >> status) {
+                return status;
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

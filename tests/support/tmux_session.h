@@ -11,7 +11,9 @@ namespace test_support {
 
 struct Screen {
     std::vector<std::string> rows;  // the text of each row, UTF-8, trailing blanks kept
-    std::string row(int index) const { return index < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(index)] : ""; }
+    std::string row(int index) const {
+        return index < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(index)] : "";
+    }
     bool contains(const std::string& text) const;
 };
 
@@ -26,7 +28,7 @@ struct AttributeGrid {
 AttributeGrid parse_attributes(const std::string& captured);
 
 class TmuxSession {
-public:
+  public:
     // Starts `shell_command` (run by /bin/sh) in `working_dir`, in a terminal of
     // cols x rows with TERM=tmux-256color. The pane stays after the program ends, so its
     // last screen and exit status can be read.
@@ -45,6 +47,9 @@ public:
     void send_escape();
 
     Screen capture() const;
+    // Everything the pane holds, its scrolled-off history first: for checking what a shell
+    // printed before and after a program ran (tmux may scroll a dead pane by a line).
+    Screen transcript() const;
     // The screen with colour escapes (capture-pane -e).
     std::string capture_with_attributes() const;
     AttributeGrid capture_attributes() const { return parse_attributes(capture_with_attributes()); }
@@ -59,11 +64,12 @@ public:
     // The process id of the program in the pane.
     int pane_pid() const;
 
-private:
+  private:
     std::string tmux(const std::string& arguments) const;
 
     std::string socket_;
     std::string config_;
+    std::string status_file_;
 };
 
 // Runs a shell command and returns its standard output.
