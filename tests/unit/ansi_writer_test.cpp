@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/console.h"
 #include "host/cp437.h"
 #include "host/keys.h"
 #include "quarvel/main_menu.h"
@@ -265,6 +266,45 @@ TEST(AnsiWriterUpdates, InvalidateRepaintsEverything) {
     term.feed("\x1b[2J\x1b[31mgarbage");  // whatever the terminal held before
     term.feed(writer.render(screens[0]));
     expect_shows(term, screens[0], ColourMode::ansi16, "after invalidate");
+}
+
+// A session of window operations: after each one the host's video memory is rendered and
+// the emulator must show exactly that.
+TEST(AnsiWriterUpdates, WindowOperationsShowExactly) {
+    test_support::HeadlessRig rig;
+    console::Console& con = rig.console;
+    AnsiWriter writer;
+    EmulatedTerminal term;
+    int step = 0;
+    auto check = [&](const char* what) {
+        term.feed(writer.render(rig.video()));
+        expect_shows(term, rig.video(), ColourMode::ansi16, std::to_string(++step) + " " + what);
+    };
+    con.create_window(77, 0x17, 0x1F, " Title ", 0, 0, 25, 80);
+    check("main window");
+    con.write("Line one\nLine two with \x10\x11 glyphs\n");
+    check("text at the cursor");
+    con.create_window(81, 0x70, 0x70, "", 3, 10, 8, 30);
+    con.write_field(1, 1, 12, "Highlighted");
+    con.set_field_attr(1, 1, 12, 0x4E);
+    check("a framed pop-up over it");
+    for (int i = 0; i < 12; ++i) {
+        con.write("scrolling line " + std::to_string(i) + "\n");
+    }
+    check("the pop-up scrolled");
+    con.shift_contents(2, 3);
+    check("contents shifted");
+    con.set_frame_attr(0x2F);
+    con.set_contents_attr(0x1E);
+    check("recoloured");
+    con.show_cursor(false);
+    check("cursor hidden");
+    con.remove_window();
+    check("pop-up removed, the screen below restored");
+    con.set_cursor(10, 20);
+    con.show_cursor(true);
+    con.write_cell(22, 77, 0xDB);
+    check("the last interior cell, cursor shown");
 }
 
 }  // namespace
