@@ -1,0 +1,303 @@
+// The ROM window: which 64 KiB of an image stand in segment F000h, the machine's own ROM
+// through the memory device, the failures and their messages, the emulated memory reads,
+// and the capture program that writes the window into ALL_64K.ROM.
+#include "host/rom_window.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/headless_backend.h"
+#include "host/host.h"
+#include "support/headless_rig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::TempDir;
+
+// An image in which every byte tells its position, so a misplaced window shows.
+std::string numbered_image(std::size_t size) {
+    std::string image(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        image[i] = static_cast<char>((i ^ (i >> 8) ^ (i >> 16)) & 0xFF);
+    }
+    return image;
+}
+
+// The segment an image of that size gives: its last 64 KiB, or the whole image at the
+// top over FFh bytes.
+std::string expected_segment(const std::string& image) {
+    if (image.size() >= 65536) {
+        return image.substr(image.size() - 65536);
+    }
+    return std::string(65536 - image.size(), '\xFF') + image;
+}
+
+std::string window_bytes(const host::RomWindow& rom) {
+    return std::string(reinterpret_cast<const char*>(rom.bytes.data()), rom.bytes.size());
+}
+
+struct SizeCase {
+    const char* label;
+    std::size_t bytes;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class RomImageSize : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(RomImageSize, GivesTheTopOfTheImageAtTheTopOfTheSegment) {
+    TempDir dir;
+    std::string image = numbered_image(GetParam().bytes);
+    dir.write("image.bin", image);
+    auto rom = host::load_rom_image("image.bin");
+    ASSERT_TRUE(std::holds_alternative<host::RomWindow>(rom)) << std::get<std::string>(rom);
+    const host::RomWindow& window = std::get<host::RomWindow>(rom);
+    EXPECT_EQ(window_bytes(window), expected_segment(image));
+    EXPECT_EQ(window.source, "image.bin");
+    EXPECT_TRUE(window.from_image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RomImageSize,
+    testing::Values(SizeCase{"exactly_64K", 65536}, SizeCase{"one_byte_more", 65537},
+                    SizeCase{"128K_flash", 131072}, SizeCase{"256K_flash", 262144},
+                    SizeCase{"odd_size_over_three_windows", 200003},
+                    SizeCase{"one_byte_less", 65535}, SizeCase{"32K", 32768},
+                    SizeCase{"single_byte", 1}),
+    [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.label); });
+
+TEST(RomImage, IsReadFromAPipeToo) {
+    TempDir dir;
+    std::string image = numbered_image(150000);
+    dir.write("image.bin", image);
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    pid_t writer = ::fork();
+    if (writer == 0) {
+        std::ofstream("pipe", std::ios::binary) << image;
+        ::_exit(0);
+    }
+    auto rom = host::load_rom_image("pipe");
+    ASSERT_TRUE(std::holds_alternative<host::RomWindow>(rom)) << std::get<std::string>(rom);
+    EXPECT_EQ(window_bytes(std::get<host::RomWindow>(rom)), expected_segment(image));
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+}
+
+struct FailureCase {
+    const char* label;
+    const char* name;
+    const char* reason;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class RomImageFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(RomImageFailure, NamesTheFileAndTheReason) {
+    TempDir dir;
+    dir.write("empty.bin", "");
+    fs::create_directory(dir.path() / "folder.bin");
+    auto rom = host::load_rom_image(GetParam().name);
+    ASSERT_TRUE(std::holds_alternative<std::string>(rom));
+    const std::string& error = std::get<std::string>(rom);
+    EXPECT_NE(error.find(GetParam().name), std::string::npos) << error;
+    EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RomImageFailure,
+    testing::Values(FailureCase{"missing", "missing.bin", "No such file or directory"},
+                    FailureCase{"a_directory", "folder.bin", "Is a directory"},
+                    FailureCase{"empty", "empty.bin", "the file is empty"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
+
+TEST(RomImage, AnUnreadableFileIsReported) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads every file; the permission case needs another user";
+    }
+    TempDir dir;
+    dir.write("locked.bin", numbered_image(65536));
+    fs::permissions(dir.path() / "locked.bin", fs::perms::none);
+    auto rom = host::load_rom_image("locked.bin");
+    ASSERT_TRUE(std::holds_alternative<std::string>(rom));
+    EXPECT_NE(std::get<std::string>(rom).find("locked.bin: Permission denied"), std::string::npos)
+        << std::get<std::string>(rom);
+}
+
+TEST(MachineRom, IsTheSegmentAtF0000hOfTheMemoryDevice) {
+    TempDir dir;
+    std::string memory = numbered_image(0x100000);
+    dir.write("mem", memory);
+    auto rom = host::open_rom_window("", (dir.path() / "mem").string());
+    ASSERT_TRUE(std::holds_alternative<host::RomWindow>(rom)) << std::get<std::string>(rom);
+    const host::RomWindow& window = std::get<host::RomWindow>(rom);
+    EXPECT_EQ(window_bytes(window), memory.substr(0xF0000));
+    EXPECT_FALSE(window.from_image);
+}
+
+TEST(MachineRom, ADeviceEndingBelowOneMegabyteIsReported) {
+    TempDir dir;
+    dir.write("mem", numbered_image(0xF8000));
+    auto rom = host::read_machine_rom((dir.path() / "mem").string());
+    ASSERT_TRUE(std::holds_alternative<std::string>(rom));
+    EXPECT_NE(std::get<std::string>(rom).find("only 32768 bytes at F0000h"), std::string::npos)
+        << std::get<std::string>(rom);
+}
+
+TEST(MachineRom, WithoutItTheReportSaysHowToNameAnImage) {
+    auto rom = host::open_rom_window("", "/nonexistent/mem");
+    ASSERT_TRUE(std::holds_alternative<std::string>(rom));
+    const std::string& error = std::get<std::string>(rom);
+    EXPECT_NE(error.find("/nonexistent/mem: No such file or directory"), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("--rom FILE"), std::string::npos) << error;
+    EXPECT_NE(error.find("QUARVEL_ROM"), std::string::npos) << error;
+}
+
+TEST(MachineRom, ANamedImageIsUsedInsteadOfTheMachine) {
+    TempDir dir;
+    dir.write("image.bin", numbered_image(40000));
+    auto rom = host::open_rom_window("image.bin", "/nonexistent/mem");
+    ASSERT_TRUE(std::holds_alternative<host::RomWindow>(rom)) << std::get<std::string>(rom);
+    EXPECT_EQ(window_bytes(std::get<host::RomWindow>(rom)),
+              expected_segment(numbered_image(40000)));
+}
+
+TEST(HostMemory, ReadsTheRomAtF0000hAndTheCaptureStatusByte) {
+    TempDir dir;
+    std::string image = numbered_image(65536);
+    dir.write("image.bin", image);
+    host::HostSettings settings;
+    settings.rom_image = "image.bin";
+    test_support::HeadlessRig rig(settings);
+    ASSERT_EQ(rig.host.open_rom(), std::nullopt);
+    EXPECT_EQ(rig.host.read_memory(0xF000, 0xFFFE), static_cast<std::uint8_t>(image[0xFFFE]));
+    EXPECT_EQ(rig.host.read_memory(0xFFFF, 0x0005), static_cast<std::uint8_t>(image[0xFFF5]));
+    EXPECT_EQ(rig.host.read_memory(0xF000, 0x0000), static_cast<std::uint8_t>(image[0]));
+
+    // The capture status byte holds the last command's exit status, 0 for success.
+    EXPECT_EQ(rig.host.run_command("exit 9"), 9);
+    EXPECT_EQ(rig.host.read_memory(0x0000, 0x046B), 9);
+    EXPECT_EQ(rig.host.read_memory(0x0040, 0x006B), 9);
+    EXPECT_EQ(rig.host.run_command("true"), 0);
+    EXPECT_EQ(rig.host.read_memory(0x0000, 0x046B), 0);
+    EXPECT_EQ(rig.host.run_command("kill -9 $$"), 255);
+    EXPECT_NE(rig.host.read_memory(0x0000, 0x046B), 0);
+}
+
+TEST(HostMemory, ANamedImageIsHandedToChildrenAsAnAbsolutePath) {
+    TempDir dir;
+    dir.write("image.bin", numbered_image(65536));
+    host::HostSettings settings;
+    settings.rom_image = "image.bin";
+    test_support::HeadlessRig rig(settings);
+    ASSERT_EQ(rig.host.open_rom(), std::nullopt);
+    rig.host.run_command("printf %s \"$QUARVEL_ROM\" > handed.txt");
+    EXPECT_EQ(dir.read("handed.txt"), (dir.path() / "image.bin").string());
+}
+
+TEST(HostMemory, OpeningAMissingImageFailsWithItsName) {
+    TempDir dir;
+    host::HostSettings settings;
+    settings.rom_image = "gone.bin";
+    test_support::HeadlessRig rig(settings);
+    auto error = rig.host.open_rom();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("gone.bin: No such file or directory"), std::string::npos) << *error;
+    EXPECT_FALSE(rig.host.has_rom());
+}
+
+// --- The capture program ------------------------------------------------------------
+
+int run_rom_capt(const std::string& environment, const std::string& arguments = "") {
+    std::string command =
+        environment + " " + ROM_CAPT_BIN + " " + arguments + " > capt.out 2> capt.err";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class RomCapt : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(RomCapt, WritesTheWindowOfTheImageItIsHanded) {
+    TempDir dir;
+    std::string image = numbered_image(GetParam().bytes);
+    dir.write("image.bin", image);
+    EXPECT_EQ(run_rom_capt("QUARVEL_ROM=image.bin"), 0) << dir.read("capt.err");
+    EXPECT_EQ(dir.read("ALL_64K.ROM"), expected_segment(image));
+    EXPECT_EQ(dir.read("capt.err"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RomCapt,
+                         testing::Values(SizeCase{"exactly_64K", 65536},
+                                         SizeCase{"128K_flash", 131072}, SizeCase{"32K", 32768}),
+                         [](const testing::TestParamInfo<SizeCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+TEST(RomCaptProgram, TheRomOptionWinsOverTheEnvironment) {
+    TempDir dir;
+    dir.write("image.bin", numbered_image(65536));
+    EXPECT_EQ(run_rom_capt("QUARVEL_ROM=missing.bin", "--rom image.bin"), 0)
+        << dir.read("capt.err");
+    EXPECT_EQ(dir.read("ALL_64K.ROM"), numbered_image(65536));
+}
+
+TEST(RomCaptProgram, ReplacesAnOlderImageInAnyLetterCase) {
+    TempDir dir;
+    dir.write("image.bin", numbered_image(65536));
+    dir.write("all_64k.rom", "older");
+    EXPECT_EQ(run_rom_capt("QUARVEL_ROM=image.bin"), 0) << dir.read("capt.err");
+    EXPECT_EQ(dir.read("all_64k.rom"), numbered_image(65536));
+    EXPECT_FALSE(fs::exists(dir.path() / "ALL_64K.ROM"));
+}
+
+TEST(RomCaptProgram, WithoutAReadableRomItWritesNothingAndFails) {
+    TempDir dir;
+    dir.write("ALL_64K.ROM", "older");
+    EXPECT_EQ(run_rom_capt("QUARVEL_ROM=missing.bin"), 1);
+    EXPECT_EQ(dir.read("ALL_64K.ROM"), "older");
+    std::string error = dir.read("capt.err");
+    EXPECT_NE(error.find("missing.bin: No such file or directory"), std::string::npos) << error;
+    EXPECT_NE(error.find("ALL_64K.ROM not written"), std::string::npos) << error;
+}
+
+TEST(RomCaptProgram, AnImageThatCannotBeStoredLeavesNoPartialFile) {
+    TempDir dir;
+    dir.write("image.bin", numbered_image(65536));
+    // A directory of the image's name that holds a file cannot be replaced.
+    fs::create_directory(dir.path() / "ALL_64K.ROM");
+    dir.write("ALL_64K.ROM/inside", "x");
+    EXPECT_EQ(run_rom_capt("QUARVEL_ROM=image.bin"), 1);
+    std::string error = dir.read("capt.err");
+    EXPECT_NE(error.find("cannot write ALL_64K.ROM"), std::string::npos) << error;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"ALL_64K.ROM", "capt.err", "capt.out", "image.bin"}));
+}
+
+TEST(RomCaptProgram, RefusesArguments) {
+    TempDir dir;
+    EXPECT_EQ(run_rom_capt("", "extra"), 2);
+    EXPECT_NE(dir.read("capt.err").find("unexpected argument extra"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.path() / "ALL_64K.ROM"));
+}
+
+}  // namespace
