@@ -1,10 +1,14 @@
 #!/bin/sh
-# Builds QUARVEL and runs it on the bundled sample data: the sample database and a demo
-# ROM image whose signature is in it, so the quick scan finds an exact match.
+# Builds QUARVEL and runs it on the bundled sample data: the sample database and the demo
+# ROM image made at build time from its record QVDEMO01, so the quick scan (menu item 1)
+# finds an exact match with verdict A. It runs in build/demo, so that a ROM captured with
+# menu item 5 lands there and not among the sources; the data files come from data/.
 set -eu
 cd "$(dirname "$0")/.."
+project=$(pwd)
 tools/install_deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target quarvel rom_capt
-cd data
-exec ../build/quarvel/quarvel --rom demo.rom "$@"
+cmake --build --preset default -j "$(nproc)" --target quarvel rom_capt demo_rom
+mkdir -p build/demo
+cd build/demo
+QUARVEL_DATA_DIR="$project/data" exec ../quarvel/quarvel --rom ../data/demo.rom "$@"
