@@ -12,12 +12,15 @@
 #include "host/options.h"
 #include "host/rom_window.h"
 #include "host/terminal_backend.h"
+#include "quarvel/cli.h"
 #include "quarvel/main_menu.h"
 
 namespace {
 
 constexpr const char* usage_text =
     "Usage: quarvel [--rom FILE] [--printer DEST] [m] [s]\n"
+    "       quarvel --identify [--json] [--top N] [IMAGE...]\n"
+    "       quarvel --make-record IMAGE [--key KEY]\n"
     "Identifies this PC's BIOS by comparing its ROM with the signature database.\n"
     "\n"
     "  --rom FILE       use a ROM image instead of this machine's ROM (or QUARVEL_ROM)\n"
@@ -25,12 +28,23 @@ constexpr const char* usage_text =
     "                   the default is |lp)\n"
     "  m                monochrome colours\n"
     "  s                snow suppression\n"
+    "  --identify       print the exact and the best matches of each IMAGE (none: the ROM)\n"
+    "                   without the text screen; exit 0 when all match exactly, else 1\n"
+    "  --json           with --identify: one JSON document\n"
+    "  --top N          with --identify: the N best matches (default 5)\n"
+    "  --make-record IMAGE  print a database line for the ROM image\n"
+    "  --key KEY        with --make-record: its bios_sig_file (default: from the file name)\n"
     "  --help, --version\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    host::CommandLine command_line = host::parse_command_line(argc, argv);
+    host::CommandLine command_line =
+        host::parse_command_line(argc, argv, quarvel::cli_long_options());
+    quarvel::CliRequest request = quarvel::cli_request(command_line);
+    if (command_line.error.empty() && !request.error.empty()) {
+        command_line.error = request.error;
+    }
     if (!command_line.error.empty()) {
         std::fprintf(stderr, "quarvel: %s\n%s", command_line.error.c_str(), usage_text);
         return 2;
@@ -42,6 +56,17 @@ int main(int argc, char** argv) {
     if (command_line.version) {
         std::puts("quarvel 3.2");
         return 0;
+    }
+
+    if (request.mode != quarvel::CliMode::interactive) {
+        quarvel::CliOutput output =
+            request.mode == quarvel::CliMode::make_record
+                ? quarvel::run_make_record(request.make_record_image, request.key)
+                : quarvel::run_identify(request, command_line.settings);
+        std::fwrite(output.out.data(), 1, output.out.size(), stdout);
+        std::fflush(stdout);
+        std::fwrite(output.err.data(), 1, output.err.size(), stderr);
+        return output.status;
     }
 
     // The ROM is opened before the screen comes up, so a missing image is reported plainly.

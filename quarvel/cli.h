@@ -1,0 +1,52 @@
+// QUARVEL without the text screen: identifying ROM images from the command line and making
+// database records from them. Each run gives back what to print and the exit status, so
+// the entry point only writes it out.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/options.h"
+
+namespace quarvel {
+
+struct CliOutput {
+    std::string out;  // for standard output
+    std::string err;  // for standard error
+    int status = 0;
+};
+
+// The long options QUARVEL takes besides the host layer's.
+const std::vector<host::LongOption>& cli_long_options();
+
+// Which command-line run a parsed command line asks for; the error names a wrong use.
+enum class CliMode { interactive, identify, make_record };
+struct CliRequest {
+    CliMode mode = CliMode::interactive;
+    bool json = false;
+    int top = 5;
+    std::string make_record_image;
+    std::optional<std::string> key;
+    std::vector<std::string> images;  // the operands of --identify
+    std::string error;
+};
+CliRequest cli_request(const host::CommandLine& command_line);
+
+// --make-record IMAGE [--key KEY]: one database line, CR LF ended, on standard output.
+// Status 0, or 2 with a message naming the image when it cannot be read or the key is
+// unfit.
+CliOutput run_make_record(const std::string& image_path, const std::optional<std::string>& key);
+
+// Runs work(0) .. work(count - 1), spread over `threads` threads (0: one per core); each
+// index is taken once by whichever thread is free.
+void run_on_all_cores(std::size_t count, const std::function<void(std::size_t)>& work,
+                      unsigned threads = 0);
+
+// --identify [--json] [--top N] [IMAGE...]: the exact and the best matches of each image.
+CliOutput run_identify(const CliRequest& request, const host::HostSettings& settings);
+
+}  // namespace quarvel

@@ -1,0 +1,193 @@
+#include "identify.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/cp437.h"
+
+namespace quarvel {
+
+ImageReport identify_image(const records::SignatureTable& table, const RomImage& rom,
+                           std::size_t top) {
+    ImageReport report;
+    report.model = machine_model_id(rom);
+    report.exact = exact_matches(table, rom);
+    if (top > 0) {
+        report.best = rank_records(table, rom, false);
+        if (report.best.size() > top) {
+            report.best.resize(top);
+        }
+    }
+    return report;
+}
+
+std::string_view verdict_text(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::a:
+            return "exact, CRC equal";
+        case Verdict::b:
+            return "exact, CRC differs";
+        case Verdict::c:
+            break;
+    }
+    return "exact strings, score below 100";
+}
+
+std::string cp437_to_utf8(std::string_view cp437_text) {
+    std::string out;
+    for (char c : cp437_text) {
+        auto byte = static_cast<std::uint8_t>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out.push_back(c);
+        } else {
+            host::append_utf8(out, host::cp437_to_unicode(byte));
+        }
+    }
+    return out;
+}
+
+std::string json_string(std::string_view cp437_text) {
+    std::string out = "\"";
+    for (char c : cp437_text) {
+        auto byte = static_cast<std::uint8_t>(c);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                continue;
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            case '\b':
+                out += "\\b";
+                continue;
+            case '\f':
+                out += "\\f";
+                continue;
+            default:
+                break;
+        }
+        if (byte < 0x20 || byte == 0x7F) {
+            // Control bytes stay what they are, escaped; a reader gets the same byte back.
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
+            out += escape;
+        } else if (byte < 0x80) {
+            out.push_back(c);
+        } else {
+            host::append_utf8(out, host::cp437_to_unicode(byte));
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+namespace {
+
+std::string padded(std::string_view text, std::size_t width) {
+    std::string out = cp437_to_utf8(text);
+    if (text.size() < width) {
+        out.append(width - text.size(), ' ');
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string format_plain_report(const records::SignatureTable& table,
+                                const std::vector<ImageReport>& reports) {
+    std::string out;
+    for (std::size_t r = 0; r < reports.size(); ++r) {
+        const ImageReport& report = reports[r];
+        if (r > 0) {
+            out += "\n";
+        }
+        out += "image: " + cp437_to_utf8(report.image) + "\n";
+        if (!report.error.empty()) {
+            out += "error: " + cp437_to_utf8(report.error) + "\n";
+            continue;
+        }
+        out += "model: " + report.model + "\n";
+        std::size_t width = 8;
+        for (const ExactMatch& match : report.exact) {
+            width = std::max(width, table.records[match.display_index].bios_sig_file.size());
+        }
+        for (const RankedRecord& entry : report.best) {
+            width = std::max(width, entry.bios_sig_file.size());
+        }
+        if (report.exact.empty()) {
+            out += "exact: none\n";
+        }
+        for (const ExactMatch& match : report.exact) {
+            const records::SignatureRecord& record = table.records[match.display_index];
+            out += "exact: " + padded(record.bios_sig_file, width) + "  " +
+                   std::string(verdict_text(match.verdict)) + "  (CRC " + record.crc + ", ROM " +
+                   match.machine_crc + ")\n";
+        }
+        for (const RankedRecord& entry : report.best) {
+            const records::SignatureRecord& record = table.records[entry.display_index];
+            char score[8];
+            std::snprintf(score, sizeof score, "%3d%%", entry.score);
+            out += "best:  " + std::string(score) + "  " + padded(entry.bios_sig_file, width) +
+                   "  " + cp437_to_utf8(record.pc) + " | " + cp437_to_utf8(record.bios_id) + "\n";
+        }
+    }
+    return out;
+}
+
+std::string format_json_report(const records::SignatureTable& table, std::string_view database,
+                               const std::vector<ImageReport>& reports) {
+    std::string out = "{\n  \"database\": " + json_string(database) +
+                      ",\n  \"records\": " + std::to_string(table.records.size()) +
+                      ",\n  \"images\": [";
+    for (std::size_t r = 0; r < reports.size(); ++r) {
+        const ImageReport& report = reports[r];
+        out += r == 0 ? "\n" : ",\n";
+        out += "    {\n      \"image\": " + json_string(report.image) + ",\n";
+        if (!report.error.empty()) {
+            out += "      \"error\": " + json_string(report.error) + "\n    }";
+            continue;
+        }
+        out += "      \"model\": " + json_string(report.model) + ",\n";
+        out += std::string("      \"exact_match\": ") + (report.exact.empty() ? "false" : "true") +
+               ",\n      \"exact\": [";
+        for (std::size_t i = 0; i < report.exact.size(); ++i) {
+            const ExactMatch& match = report.exact[i];
+            const records::SignatureRecord& record = table.records[match.display_index];
+            out += i == 0 ? "\n" : ",\n";
+            out += "        {\"bios_sig_file\": " + json_string(record.bios_sig_file) +
+                   ", \"pc\": " + json_string(record.pc) +
+                   ", \"bios_id\": " + json_string(record.bios_id) +
+                   ", \"score\": " + std::to_string(match.score) +
+                   ", \"crc\": " + json_string(record.crc) +
+                   ", \"rom_crc\": " + json_string(match.machine_crc) +
+                   ", \"crc_equal\": " + (match.crc_equal ? "true" : "false") +
+                   ", \"verdict\": " + json_string(verdict_text(match.verdict)) + "}";
+        }
+        out += report.exact.empty() ? "],\n" : "\n      ],\n";
+        out += "      \"best\": [";
+        for (std::size_t i = 0; i < report.best.size(); ++i) {
+            const RankedRecord& entry = report.best[i];
+            const records::SignatureRecord& record = table.records[entry.display_index];
+            out += i == 0 ? "\n" : ",\n";
+            out += "        {\"rank\": " + std::to_string(i + 1) +
+                   ", \"score\": " + std::to_string(entry.score) +
+                   ", \"bios_sig_file\": " + json_string(entry.bios_sig_file) +
+                   ", \"pc\": " + json_string(record.pc) +
+                   ", \"bios_id\": " + json_string(record.bios_id) + "}";
+        }
+        out += report.best.empty() ? "]\n    }" : "\n      ]\n    }";
+    }
+    out += reports.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    return out;
+}
+
+}  // namespace quarvel

@@ -1,0 +1,49 @@
+// Identifying ROM images without the text screen: the exact matches of menu item 1 and the
+// ranking of menu item 3 for each image, written as plain text or as one JSON document.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quarvel/rom_reader.h"
+#include "quarvel/scoring.h"
+#include "records/signature_db.h"
+
+namespace quarvel {
+
+// What one image gave.
+struct ImageReport {
+    std::string image;               // the image as named, or the machine ROM's source
+    std::string error;               // why the image could not be read; empty when it was
+    std::string model;               // the model id text at FFFEh
+    std::vector<ExactMatch> exact;   // menu item 1's matches, in file order
+    std::vector<RankedRecord> best;  // menu item 3's ranking, cut to the number asked for
+};
+
+// The exact matches and the `top` best matches over all records.
+ImageReport identify_image(const records::SignatureTable& table, const RomImage& rom,
+                           std::size_t top);
+
+// The verdict as a short text: "exact, CRC equal", "exact, CRC differs", or for a record
+// whose strings stand in the ROM but that scores below 100 (its model byte at its own
+// address differs, or its date is empty) "exact strings, score below 100".
+std::string_view verdict_text(Verdict verdict);
+
+// One block per image, blocks separated by an empty line.
+std::string format_plain_report(const records::SignatureTable& table,
+                                const std::vector<ImageReport>& reports);
+
+// One JSON document for the whole run. `database` names the database file read.
+std::string format_json_report(const records::SignatureTable& table, std::string_view database,
+                               const std::vector<ImageReport>& reports);
+
+// A JSON string literal for a text of code page 437 bytes: quotes, backslashes and control
+// characters escaped, bytes from 80h up as the Unicode characters they show.
+std::string json_string(std::string_view cp437_text);
+
+// A text of code page 437 bytes as UTF-8, for a terminal or a pipe.
+std::string cp437_to_utf8(std::string_view cp437_text);
+
+}  // namespace quarvel

@@ -1,0 +1,613 @@
+#include "make_record.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <vector>
+
+namespace quarvel {
+
+namespace {
+
+constexpr std::uint16_t date_offset = 0xFFF5;
+constexpr std::size_t date_chars = 8;
+constexpr std::size_t shaped_min_chars = 4;
+constexpr std::size_t particular_min_chars = 8;
+constexpr std::size_t particular_max_chars = 40;
+
+bool is_value_char(std::uint8_t c) {
+    return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string lower_case(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), lower);
+    return result;
+}
+
+// The text of `run` from `start`, at most `max_chars`, without blanks at either end.
+RomText sub_text(const RomText& run, std::size_t start, std::size_t max_chars) {
+    std::string_view text = std::string_view(run.text).substr(start, max_chars);
+    std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    std::size_t last = text.find_last_not_of(' ');
+    return {static_cast<std::uint16_t>(run.offset + start + first),
+            std::string(text.substr(first, last - first + 1))};
+}
+
+// Maximal runs of value characters from `start` up to (not including) the date.
+std::vector<RomText> value_runs(const RomImage& rom, std::uint16_t start) {
+    std::vector<RomText> runs;
+    RomText current;
+    auto close_run = [&]() {
+        RomText trimmed = sub_text(current, 0, current.text.size());
+        if (trimmed.text.size() >= shaped_min_chars) {
+            runs.push_back(std::move(trimmed));
+        }
+        current = {};
+    };
+    for (std::uint32_t offset = start; offset < date_offset; ++offset) {
+        std::uint8_t c = rom[offset];
+        if (is_value_char(c)) {
+            if (current.text.empty()) {
+                current.offset = static_cast<std::uint16_t>(offset);
+            }
+            current.text.push_back(static_cast<char>(c));
+        } else if (!current.text.empty()) {
+            close_run();
+        }
+    }
+    if (!current.text.empty()) {
+        close_run();
+    }
+    return runs;
+}
+
+// A text stored with its odd and even bytes from one chip each, read from one of them
+// twice ("((cc)) CCOOPPYY"): most characters repeat at once.
+bool is_doubled(std::string_view text) {
+    if (text.size() < 8) {
+        return false;
+    }
+    std::size_t pairs = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        pairs += text[i] == text[i + 1] ? 1 : 0;
+    }
+    return pairs * 10 >= (text.size() / 2) * 8;
+}
+
+std::size_t distinct_chars(std::string_view text) {
+    std::array<bool, 256> seen{};
+    std::size_t count = 0;
+    for (char c : text) {
+        auto& s = seen[static_cast<std::uint8_t>(c)];
+        count += s ? 0 : 1;
+        s = true;
+    }
+    return count;
+}
+
+bool has_year(std::string_view text) {
+    for (std::size_t i = 0; i + 4 <= text.size(); ++i) {
+        bool digits = is_digit(text[i]) && is_digit(text[i + 1]) && is_digit(text[i + 2]) &&
+                      is_digit(text[i + 3]);
+        bool bounded =
+            (i == 0 || !is_digit(text[i - 1])) && (i + 4 == text.size() || !is_digit(text[i + 4]));
+        if (digits && bounded &&
+            ((text[i] == '1' && text[i + 1] == '9') || (text[i] == '2' && text[i + 1] == '0'))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct Candidate {
+    RomText text;
+    int score = 0;
+};
+
+int length_score(const RomText& text) {
+    return static_cast<int>(text.text.size());
+}
+
+// Tables of characters in order (keyboard maps, hexadecimal digits) stand in every BIOS
+// alike and tell nothing: five characters in a row that each follow the one before.
+bool is_table_like(std::string_view text) {
+    std::size_t in_order = 1;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        in_order = text[i] == text[i - 1] + 1 ? in_order + 1 : 1;
+        if (in_order >= 5) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Where each kind of text begins inside a run. A run often holds several ("IBM
+// COMPATIBLE 486 BIOS COPYRIGHT Award Software Inc."), and each field takes its own part:
+// from its mark to the next mark of another kind.
+enum class TextKind { copyright, compatibility, revision };
+struct Mark {
+    std::size_t at = 0;
+    TextKind kind = TextKind::copyright;
+    std::size_t end = std::string::npos;  // where the text must end, npos: at the next mark
+};
+
+std::size_t word_start(std::string_view text, std::size_t at) {
+    while (at > 0 && text[at - 1] != ' ') {
+        --at;
+    }
+    return at;
+}
+
+// The start of the word before the one at `at`, or `at` when there is none.
+std::size_t previous_word(std::string_view text, std::size_t at) {
+    std::size_t i = at;
+    while (i > 0 && text[i - 1] == ' ') {
+        --i;
+    }
+    return i == 0 ? word_start(text, at) : word_start(text, i);
+}
+
+std::size_t copyright_mark(std::string_view low) {
+    static constexpr std::array<std::string_view, 4> keywords = {"copyright", "copr.", "(c)",
+                                                                 "copr "};
+    std::size_t at = std::string::npos;
+    for (std::string_view keyword : keywords) {
+        at = std::min(at, low.find(keyword));
+    }
+    return at;
+}
+
+// A version or revision number in a lower-case text: "version", "release", "revision",
+// "ver" or "rev" right before a digit (a blank, dot or colon may stand between), "v" right
+// before a dotted number (v4.20), or a dotted number alone (2.7). Gives where its word
+// starts and where the number's word ends.
+struct VersionSpan {
+    std::size_t at = std::string::npos;
+    std::size_t end = std::string::npos;
+    bool keyword = false;
+};
+
+bool dotted_number_at(std::string_view low, std::size_t i) {
+    return i + 2 < low.size() && is_digit(low[i]) && low[i + 1] == '.' && is_digit(low[i + 2]);
+}
+
+VersionSpan find_version(std::string_view low) {
+    static constexpr std::array<std::string_view, 6> keywords = {"version", "release", "revision",
+                                                                 "ver",     "rev",     "v"};
+    auto span_from = [&low](std::size_t at, std::size_t number, bool keyword) {
+        std::size_t end = low.find(' ', number);
+        return VersionSpan{at, end == std::string_view::npos ? low.size() : end, keyword};
+    };
+    for (std::size_t i = 0; i < low.size(); ++i) {
+        if (i > 0 && is_letter(low[i - 1])) {
+            continue;  // a keyword starts a word
+        }
+        for (std::string_view keyword : keywords) {
+            if (low.substr(i, keyword.size()) != keyword) {
+                continue;
+            }
+            std::size_t j = i + keyword.size();
+            if (keyword == "v") {
+                if (dotted_number_at(low, j)) {
+                    return span_from(i, j, true);
+                }
+                continue;
+            }
+            if (j < low.size() && (low[j] == ' ' || low[j] == '.' || low[j] == ':')) {
+                ++j;
+            }
+            // "Version C1.10": a letter may lead the number.
+            std::size_t k = (j < low.size() && is_letter(low[j])) ? j + 1 : j;
+            if (k < low.size() && is_digit(low[k])) {
+                return span_from(i, k, true);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < low.size(); ++i) {
+        bool starts = i == 0 || !(is_digit(low[i - 1]) || low[i - 1] == '.');
+        if (starts && dotted_number_at(low, i)) {
+            return span_from(word_start(low, i), i, false);
+        }
+    }
+    return {};
+}
+
+std::vector<Mark> marks_of(std::string_view text) {
+    std::string low = lower_case(text);
+    std::vector<Mark> marks;
+    if (std::size_t at = copyright_mark(low); at != std::string::npos) {
+        marks.push_back({at, TextKind::copyright});
+    }
+    if (std::size_t at = low.find("compatib"); at != std::string::npos) {
+        marks.push_back({previous_word(low, word_start(low, at)), TextKind::compatibility});
+    }
+    if (VersionSpan version = find_version(low); version.at != std::string::npos) {
+        // Up to two words of name before the number ("PC BIOS V3.08").
+        std::size_t at = version.at;
+        for (int words = 0; words < 2 && at > 0; ++words) {
+            std::size_t before = previous_word(low, at);
+            bool name = before < at && is_letter(low[before]);
+            for (const Mark& other : marks) {
+                name = name && !(other.at >= before && other.at < at);
+            }
+            if (!name) {
+                break;
+            }
+            at = before;
+        }
+        marks.push_back({at, TextKind::revision, version.end});
+    }
+    std::sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.at < b.at; });
+    return marks;
+}
+
+// The texts of one kind: each run's part from the kind's mark to the next mark.
+std::vector<Candidate> marked_candidates(const std::vector<RomText>& runs, TextKind kind) {
+    std::vector<Candidate> result;
+    for (const RomText& run : runs) {
+        if (is_doubled(run.text) || is_table_like(run.text)) {
+            continue;
+        }
+        std::vector<Mark> marks = marks_of(run.text);
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            if (marks[i].kind != kind) {
+                continue;
+            }
+            std::size_t end = run.text.size();
+            for (std::size_t j = i + 1; j < marks.size(); ++j) {
+                if (marks[j].at > marks[i].at) {
+                    end = marks[j].at;
+                    break;
+                }
+            }
+            end = std::min(end, marks[i].end);
+            RomText text =
+                sub_text(run, marks[i].at, std::min(end - marks[i].at, made_text_max_chars));
+            if (text.text.size() < shaped_min_chars) {
+                continue;
+            }
+            int score = 1000 + length_score(text);
+            if (kind == TextKind::copyright && has_year(text.text)) {
+                score += 300;
+            }
+            if (kind == TextKind::compatibility && text.text.find("IBM") != std::string::npos) {
+                score += 200;
+            }
+            if (kind == TextKind::revision && find_version(lower_case(text.text)).keyword) {
+                score += 200;
+            }
+            result.push_back({text, score});
+        }
+    }
+    return result;
+}
+
+bool is_part_number_char(char c) {
+    return is_digit(c) || is_letter(c) || c == '-' || c == '_' || c == '/' || c == '.';
+}
+
+// Years and dates written with dashes (1985-1992, 01-01-1980): groups of two or four
+// digits, at most three of them.
+bool is_year_or_date(std::string_view word) {
+    std::size_t groups = 0;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i <= word.size(); ++i) {
+        if (i < word.size() && is_digit(word[i])) {
+            ++length;
+            continue;
+        }
+        if (i < word.size() && word[i] != '-' && word[i] != '/' && word[i] != ',') {
+            return false;
+        }
+        if (length != 2 && length != 4) {
+            return false;
+        }
+        ++groups;
+        length = 0;
+    }
+    return groups <= 3;
+}
+
+// A part number: a word of letters, digits and - _ / . with at least three digits that is
+// either seven or more digits alone (5700051) or groups joined by '-' or '_'
+// (40-0100-001259-00101111, 001_01_RICHMOND); a date or a dotted number is not one.
+int part_number_score(std::string_view word) {
+    if (word.size() < 5 || word.size() > made_text_max_chars) {
+        return 0;
+    }
+    std::size_t digits = 0;
+    std::size_t joins = 0;
+    for (char c : word) {
+        digits += is_digit(c) ? 1 : 0;
+        joins += (c == '-' || c == '_') ? 1 : 0;
+    }
+    if (digits < 3 || !(is_digit(word.front()) || is_letter(word.front())) ||
+        !(is_digit(word.back()) || is_letter(word.back()))) {
+        return 0;
+    }
+    if (distinct_chars(word) < 4 || is_table_like(word) || is_doubled(word) ||
+        is_year_or_date(word)) {
+        return 0;
+    }
+    bool all_digits = digits == word.size();
+    if (!(all_digits && word.size() >= 7) && joins == 0) {
+        return 0;
+    }
+    if (word.size() == date_chars && is_bios_date(word)) {
+        return 0;
+    }
+    return 1000 + static_cast<int>(word.size() + 20 * joins);
+}
+
+std::vector<Candidate> part_number_candidates(const std::vector<RomText>& runs) {
+    std::vector<Candidate> result;
+    for (const RomText& run : runs) {
+        if (is_doubled(run.text)) {
+            continue;
+        }
+        const std::string& text = run.text;
+        std::size_t i = 0;
+        while (i < text.size()) {
+            if (!is_part_number_char(text[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i;
+            while (end < text.size() && is_part_number_char(text[end])) {
+                ++end;
+            }
+            std::string_view word = std::string_view(text).substr(i, end - i);
+            // A word glued to its neighbours by a letter is not a part number on its own.
+            if (int score = part_number_score(word); score > 0) {
+                result.push_back(
+                    {{static_cast<std::uint16_t>(run.offset + i), std::string(word)}, score});
+            }
+            i = end;
+        }
+    }
+    return result;
+}
+
+// Texts that tell this image from others of its family. Prose (messages, chip names)
+// is shared by every version of a BIOS; the printable runs that compressed code and
+// tables leave, with many different letters, digits and signs, differ from one version to
+// the next. So those come first, prose only when there is nothing else.
+bool is_prose(std::string_view text) {
+    std::size_t wordy = 0;
+    for (char c : text) {
+        wordy += (is_letter(c) || c == ' ') ? 1 : 0;
+    }
+    return wordy * 100 >= text.size() * 85;
+}
+
+std::vector<Candidate> particular_candidates(const std::vector<RomText>& runs) {
+    std::vector<Candidate> result;
+    for (const RomText& run : runs) {
+        if (run.text.size() < particular_min_chars || is_doubled(run.text) ||
+            is_table_like(run.text)) {
+            continue;
+        }
+        RomText text = sub_text(run, 0, particular_max_chars);
+        std::size_t distinct = distinct_chars(text.text);
+        if (distinct < 6) {
+            continue;
+        }
+        int score = static_cast<int>(distinct * 10 + text.text.size());
+        result.push_back({text, (is_prose(text.text) ? 1 : 1000) + score});
+    }
+    return result;
+}
+
+bool overlaps(const RomText& a, const RomText& b) {
+    if (a.text.empty() || b.text.empty()) {
+        return false;
+    }
+    std::size_t a_end = a.offset + a.text.size();
+    std::size_t b_end = b.offset + b.text.size();
+    return a.offset < b_end && b.offset < a_end;
+}
+
+// The best candidate that shares no byte with a text already chosen: two fields over the
+// same bytes tell no more than one.
+RomText pick(const std::vector<Candidate>& candidates, const std::vector<RomText>& chosen) {
+    const Candidate* best = nullptr;
+    for (const Candidate& candidate : candidates) {
+        bool free = std::none_of(chosen.begin(), chosen.end(), [&](const RomText& other) {
+            return overlaps(candidate.text, other);
+        });
+        if (free && (best == nullptr || candidate.score > best->score)) {
+            best = &candidate;
+        }
+    }
+    return best == nullptr ? RomText{} : best->text;
+}
+
+RomText find_date(const RomImage& rom, const std::vector<RomText>& runs) {
+    RomText at_top{date_offset, {}};
+    for (std::size_t i = 0; i < date_chars; ++i) {
+        at_top.text.push_back(static_cast<char>(rom[date_offset + i]));
+    }
+    if (is_bios_date(at_top.text)) {
+        return at_top;
+    }
+    for (const RomText& run : runs) {
+        for (std::size_t i = 0; i + date_chars <= run.text.size(); ++i) {
+            if (is_bios_date(std::string_view(run.text).substr(i, date_chars))) {
+                return sub_text(run, i, date_chars);
+            }
+        }
+    }
+    // No date anywhere: the value characters at FFF5h, or failing those one character
+    // that reads the same from the ROM (a byte outside 20h-7Fh reads as FAh).
+    std::string printable;
+    for (std::size_t i = 0; i < date_chars && is_value_char(rom[date_offset + i]); ++i) {
+        printable.push_back(static_cast<char>(rom[date_offset + i]));
+    }
+    if (!printable.empty()) {
+        return {date_offset, printable};
+    }
+    for (std::uint32_t i = 0; i < 65536; ++i) {
+        auto offset = static_cast<std::uint16_t>(date_offset + i);
+        std::uint8_t c = machine_char(rom[offset]);
+        if (c != '"' && c != '\\') {
+            return {offset, std::string(1, static_cast<char>(c))};
+        }
+    }
+    return {date_offset, {}};
+}
+
+}  // namespace
+
+std::uint16_t image_range_start(const RomImage& rom, std::size_t image_bytes) {
+    if (image_bytes > 0 && image_bytes < rom.size()) {
+        return static_cast<std::uint16_t>(rom.size() - image_bytes);
+    }
+    for (std::size_t top = 2048; top < rom.size(); top *= 2) {
+        std::size_t start = rom.size() - top;
+        if (std::all_of(rom.begin(), rom.begin() + static_cast<std::ptrdiff_t>(start),
+                        [](std::uint8_t b) { return b == 0xFF; })) {
+            return static_cast<std::uint16_t>(start);
+        }
+    }
+    return 0;
+}
+
+bool is_bios_date(std::string_view text) {
+    if (text.size() != date_chars || text[2] != '/' || text[5] != '/') {
+        return false;
+    }
+    for (std::size_t i : {0, 1, 3, 4, 6, 7}) {
+        if (!is_digit(text[i])) {
+            return false;
+        }
+    }
+    int month = (text[0] - '0') * 10 + (text[1] - '0');
+    int day = (text[3] - '0') * 10 + (text[4] - '0');
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start) {
+    std::vector<RomText> runs = value_runs(rom, range_start);
+    FoundTexts found;
+    found.date = find_date(rom, runs);
+    std::vector<RomText> chosen = {found.date};
+    auto choose = [&chosen](const std::vector<Candidate>& candidates) {
+        RomText text = pick(candidates, chosen);
+        if (!text.text.empty()) {
+            chosen.push_back(text);
+        }
+        return text;
+    };
+    found.copyright = choose(marked_candidates(runs, TextKind::copyright));
+    found.compatibility = choose(marked_candidates(runs, TextKind::compatibility));
+    found.part_number = choose(part_number_candidates(runs));
+    found.oem_revision = choose(marked_candidates(runs, TextKind::revision));
+
+    std::vector<Candidate> particular = particular_candidates(runs);
+    for (RomText* field :
+         {&found.part_number, &found.oem_revision, &found.compatibility, &found.copyright}) {
+        if (field->text.empty()) {
+            *field = choose(particular);
+        }
+    }
+    return found;
+}
+
+std::string linear_address_text(std::uint16_t offset) {
+    char text[8];
+    std::snprintf(text, sizeof text, "F%04X", static_cast<unsigned>(offset));
+    return text;
+}
+
+records::SignatureRecord make_record(const RomImage& rom, std::uint16_t range_start,
+                                     const RecordLabels& labels) {
+    FoundTexts found = find_signature_texts(rom, range_start);
+    std::string range_address = linear_address_text(range_start);
+    auto address_of = [&range_address](const RomText& text) {
+        return text.text.empty() ? range_address : linear_address_text(text.offset);
+    };
+
+    records::SignatureRecord record;
+    record.pc = database_safe_text(labels.image_name, made_text_max_chars);
+    for (const RomText* name : {&found.oem_revision, &found.part_number, &found.copyright}) {
+        if (!name->text.empty()) {
+            record.bios_id = name->text;
+            break;
+        }
+    }
+    record.source = "quarvel --make-record";
+    record.bios_id_date = found.date.text;
+    record.bios_sig_file = labels.key;
+    record.addr_date = address_of(found.date);
+    record.date = found.date.text;
+    record.addr_model = linear_address_text(model_id_offset);
+    record.model = model_id_text(rom_byte(rom, model_id_offset));
+    record.addr_part_number = address_of(found.part_number);
+    record.part_number = found.part_number.text;
+    record.addr_compatibility = address_of(found.compatibility);
+    record.compatibility = found.compatibility.text;
+    record.addr_copyright = address_of(found.copyright);
+    record.copyright = found.copyright.text;
+    record.addr_oem_revision = address_of(found.oem_revision);
+    record.oem_revision = found.oem_revision.text;
+    record.addr_crc = range_address;
+    record.crc = crc_text(rom_crc(rom, range_address));
+    return record;
+}
+
+std::string default_record_key(std::string_view file_name) {
+    std::size_t slash = file_name.find_last_of('/');
+    std::string_view base =
+        slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
+    std::size_t dot = base.find_last_of('.');
+    if (dot != std::string_view::npos && dot > 0) {
+        base = base.substr(0, dot);
+    }
+    std::string key;
+    for (char c : base.substr(0, 8)) {
+        key.push_back((is_digit(c) || is_letter(c) || c == '-' || c == '_') ? upper(c) : '_');
+    }
+    return key.empty() ? "ROM" : key;
+}
+
+std::optional<std::string> record_key_problem(std::string_view key) {
+    if (key.empty()) {
+        return "the key is empty";
+    }
+    if (key.size() > 8) {
+        return "the key \"" + std::string(key) + "\" is longer than 8 characters";
+    }
+    for (char c : key) {
+        if (!(is_digit(c) || is_letter(c) || c == '-' || c == '_')) {
+            return "the key \"" + std::string(key) +
+                   "\" holds a character other than a letter, a digit, '-' or '_'";
+        }
+    }
+    return std::nullopt;
+}
+
+std::string database_safe_text(std::string_view text, std::size_t max_chars) {
+    std::string result;
+    for (char c : text.substr(0, max_chars)) {
+        result.push_back(is_value_char(static_cast<std::uint8_t>(c)) ? c : '_');
+    }
+    return result;
+}
+
+}  // namespace quarvel

@@ -1,0 +1,74 @@
+// A database record made from a ROM image: the texts a BIOS carries, found by their
+// shapes, with the addresses they stand at, and the CRC of the image's own range.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "quarvel/rom_reader.h"
+#include "records/signature_db.h"
+
+namespace quarvel {
+
+// A text found in the ROM, at its offset in segment F000h.
+struct RomText {
+    std::uint16_t offset = 0;
+    std::string text;
+};
+
+// The longest any chosen text is; four of them together stay within the 325 characters
+// that the score's 16-bit arithmetic carries exactly.
+constexpr std::size_t made_text_max_chars = 80;
+
+// Where the image's own range begins in the segment. An image shorter than the segment
+// sits at its top; of a whole segment, FFh filling below the smallest power-of-two top
+// part (2 KiB upwards) that holds everything else is taken as padding.
+std::uint16_t image_range_start(const RomImage& rom, std::size_t image_bytes);
+
+// True for a date text of the form MM/DD/YY (digits and slashes).
+bool is_bios_date(std::string_view text);
+
+// The texts chosen for the record's fields; an empty text where the image offers none.
+struct FoundTexts {
+    RomText date;
+    RomText part_number;
+    RomText compatibility;
+    RomText copyright;
+    RomText oem_revision;
+};
+
+// Looks for the signature texts between `range_start` and the date at FFF5h: the date at
+// FFF5h when it has the shape of a BIOS date (else the first date-shaped text, else the
+// printable bytes there), a copyright notice, a "compatible" text, a part-number-shaped
+// token and a version or revision text. Fields left without a text of their shape take the
+// most particular other text of the image, so that the record tells this image from its
+// relatives. Texts hold only bytes 20h-7Eh, never a double quote or a backslash.
+FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start);
+
+// The address text of an offset: the five-digit linear address, "FFFF5" for FFF5h.
+std::string linear_address_text(std::uint16_t offset);
+
+struct RecordLabels {
+    std::string key;         // bios_sig_file
+    std::string image_name;  // shown as the machine until the maintainer names it
+};
+
+// The whole record for an image.
+records::SignatureRecord make_record(const RomImage& rom, std::uint16_t range_start,
+                                     const RecordLabels& labels);
+
+// A key made from an image's file name: the base name without its extension, in upper
+// case, characters other than letters, digits, '-' and '_' as '_', cut to 8 characters.
+std::string default_record_key(std::string_view file_name);
+
+// Why a key cannot be a bios_sig_file value, or empty when it can.
+std::optional<std::string> record_key_problem(std::string_view key);
+
+// A text made safe for a database value: bytes outside 20h-7Eh, quotes and backslashes
+// become '_', cut to `max_chars`.
+std::string database_safe_text(std::string_view text, std::size_t max_chars);
+
+}  // namespace quarvel

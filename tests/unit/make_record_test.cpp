@@ -1,0 +1,276 @@
+#include "quarvel/make_record.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/rom_window.h"
+#include "quarvel/cli.h"
+#include "quarvel/scoring.h"
+#include "records/signature_db.h"
+#include "support/rom_corpus.h"
+
+namespace {
+
+using quarvel::RomImage;
+using std::literals::string_view_literals::operator""sv;
+
+RomImage rom_filled(std::uint8_t byte) {
+    RomImage rom;
+    rom.fill(byte);
+    return rom;
+}
+
+void put(RomImage& rom, std::uint16_t offset, std::string_view bytes) {
+    for (char c : bytes) {
+        rom[offset] = static_cast<std::uint8_t>(c);
+        offset = static_cast<std::uint16_t>(offset + 1);
+    }
+}
+
+// A small AT BIOS: the texts a real one carries, with code bytes around them.
+RomImage sample_rom() {
+    RomImage rom = rom_filled(0x90);
+    put(rom, 0xE000, "1501476 COPR. IBM 1981, 1985");
+    put(rom, 0xE020, "\x01\x02IBM COMPATIBLE 286 BIOS COPYRIGHT (C) 1986 Quarvel Soft\x03");
+    put(rom, 0xE080, "\x05Quarvel AT BIOS Version 2.10\x06");
+    put(rom, 0xE0C0,
+        "\x07"
+        "qwertyuiop[]\x07"
+        "1234567890-=\x07");
+    put(rom, 0xFFF0,
+        "\xEA\x5B\xE0\x00\xF0"
+        "01/10/86\x00\xFC\x00"sv);
+    return rom;
+}
+
+TEST(FindSignatureTexts, FindsEachTextByItsShapeAtItsAddress) {
+    RomImage rom = sample_rom();
+    quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0xE000);
+    EXPECT_EQ(found.date.offset, 0xFFF5);
+    EXPECT_EQ(found.date.text, "01/10/86");
+    EXPECT_EQ(found.part_number.offset, 0xE000);
+    EXPECT_EQ(found.part_number.text, "1501476");
+    // Of two notices with a year the longer one.
+    EXPECT_EQ(found.copyright.offset, 0xE03A);
+    EXPECT_EQ(found.copyright.text, "COPYRIGHT (C) 1986 Quarvel Soft");
+    EXPECT_EQ(found.compatibility.offset, 0xE022);
+    EXPECT_EQ(found.compatibility.text, "IBM COMPATIBLE 286 BIOS");
+    // The number with up to two words of name before it.
+    EXPECT_EQ(found.oem_revision.offset, 0xE089);
+    EXPECT_EQ(found.oem_revision.text, "AT BIOS Version 2.10");
+}
+
+TEST(FindSignatureTexts, NeverTakesAQuoteOrABackslash) {
+    RomImage rom = sample_rom();
+    put(rom, 0xE100, "Copyright \"Quoted\" 1990 Back\\slash Software Version 1.0");
+    quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0xE000);
+    for (const quarvel::RomText* text : {&found.date, &found.part_number, &found.compatibility,
+                                         &found.copyright, &found.oem_revision}) {
+        EXPECT_EQ(text->text.find_first_of("\"\\"), std::string::npos) << text->text;
+    }
+}
+
+TEST(FindSignatureTexts, LooksOnlyAtTheImagesOwnRange) {
+    RomImage rom = sample_rom();
+    // Below the range start, where a smaller image would have nothing.
+    put(rom, 0x1000, "\x01(C) Copyright 1999 Elsewhere Incorporated, all rights reserved\x01");
+    quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0xE000);
+    EXPECT_EQ(found.copyright.offset, 0xE03A);
+}
+
+TEST(FindSignatureTexts, ADateOutsideTheTopIsUsedWhenTheTopHasNone) {
+    RomImage rom = sample_rom();
+    put(rom, 0xFFF5, "\x00\x00\x00\x00\x00\x00\x00\x00"sv);
+    put(rom, 0xE200,
+        "\x01"
+        "BIOS of 11/30/89\x01");
+    quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0xE000);
+    EXPECT_EQ(found.date.offset, 0xE209);
+    EXPECT_EQ(found.date.text, "11/30/89");
+}
+
+TEST(FindSignatureTexts, ABareImageStillGetsADateThatReadsTheSame) {
+    RomImage rom = rom_filled(0xFF);
+    quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0);
+    ASSERT_FALSE(found.date.text.empty());
+    EXPECT_EQ(
+        quarvel::rom_text_at(rom, quarvel::linear_address_text(found.date.offset), found.date.text),
+        found.date.text);
+}
+
+struct DateCase {
+    std::string name;
+    std::string text;
+    bool date = false;
+};
+void PrintTo(const DateCase& c, std::ostream* out) {
+    *out << c.name;
+}
+class IsBiosDate : public testing::TestWithParam<DateCase> {};
+TEST_P(IsBiosDate, KnowsTheShape) {
+    EXPECT_EQ(quarvel::is_bios_date(GetParam().text), GetParam().date);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Texts, IsBiosDate,
+    testing::Values(DateCase{"Usual", "04/24/81", true}, DateCase{"LastDay", "12/31/99", true},
+                    DateCase{"MonthThirteen", "13/01/90", false},
+                    DateCase{"DayZero", "01/00/90", false}, DateCase{"Dashes", "01-10-86", false},
+                    DateCase{"Short", "1/10/86", false}, DateCase{"Letters", "AB/CD/EF", false},
+                    DateCase{"Padding", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", false}),
+    [](const testing::TestParamInfo<DateCase>& info) { return info.param.name; });
+
+struct RangeCase {
+    std::string name;
+    std::size_t image_bytes = 0;
+    std::uint16_t padding_end = 0;  // FFh below this offset
+    std::uint16_t start = 0;
+};
+void PrintTo(const RangeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+class ImageRangeStart : public testing::TestWithParam<RangeCase> {};
+TEST_P(ImageRangeStart, IsTheImagesLowerEnd) {
+    RomImage rom = rom_filled(0x90);
+    for (std::size_t i = 0; i < GetParam().padding_end; ++i) {
+        rom[i] = 0xFF;
+    }
+    EXPECT_EQ(quarvel::image_range_start(rom, GetParam().image_bytes), GetParam().start);
+}
+INSTANTIATE_TEST_SUITE_P(Images, ImageRangeStart,
+                         testing::Values(RangeCase{"Small8K", 8192, 0xE000, 0xE000},
+                                         RangeCase{"SmallOddSize", 40000, 0x63C0, 65536 - 40000},
+                                         RangeCase{"WholeSegment", 65536, 0, 0},
+                                         RangeCase{"LargerFlash", 262144, 0, 0},
+                                         RangeCase{"Padded32K", 65536, 0x8000, 0x8000},
+                                         RangeCase{"PaddedBelowAnOddPoint", 65536, 0x9000, 0x8000},
+                                         RangeCase{"Padded16KOfA128KFile", 131072, 0xC000, 0xC000}),
+                         [](const testing::TestParamInfo<RangeCase>& info) {
+                             return info.param.name;
+                         });
+
+struct KeyCase {
+    std::string name;
+    std::string file_name;
+    std::string key;
+};
+void PrintTo(const KeyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+class DefaultRecordKey : public testing::TestWithParam<KeyCase> {};
+TEST_P(DefaultRecordKey, ComesFromTheFileName) {
+    std::string key = quarvel::default_record_key(GetParam().file_name);
+    EXPECT_EQ(key, GetParam().key);
+    EXPECT_FALSE(quarvel::record_key_problem(key).has_value());
+}
+INSTANTIATE_TEST_SUITE_P(
+    Names, DefaultRecordKey,
+    testing::Values(KeyCase{"Plain", "ibm5170.bin", "IBM5170"},
+                    KeyCase{"CutToEight", "BIOS_5150_24APR81_U33.BIN", "BIOS_515"},
+                    KeyCase{"Directory", "roms/at/Award-286.rom", "AWARD-28"},
+                    KeyCase{"Blanks", "BIOS Tandy 4000.bin", "BIOS_TAN"},
+                    KeyCase{"NoExtension", "BIOS-bochs-latest", "BIOS-BOC"},
+                    KeyCase{"DotFile", ".rom", "_ROM"}, KeyCase{"Empty", "", "ROM"}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+
+TEST(RecordKeyProblem, RefusesWhatCannotBeAKey) {
+    EXPECT_FALSE(quarvel::record_key_problem("IBM-001").has_value());
+    EXPECT_TRUE(quarvel::record_key_problem("").has_value());
+    EXPECT_TRUE(quarvel::record_key_problem("TOOLONGKEY").has_value());
+    EXPECT_TRUE(quarvel::record_key_problem("A\"B").has_value());
+    EXPECT_TRUE(quarvel::record_key_problem("A\\B").has_value());
+    EXPECT_TRUE(quarvel::record_key_problem("A B").has_value());
+}
+
+// The record of a ROM image, as --make-record prints it, read back by the database reader.
+struct MadeRecord {
+    std::string line;
+    records::SignatureRecord record;
+    RomImage rom{};
+};
+
+MadeRecord made_record(const test_support::CorpusImage& image, const std::string& key) {
+    MadeRecord made;
+    quarvel::CliOutput output = quarvel::run_make_record(image.path.string(), key);
+    EXPECT_EQ(output.status, 0) << image.name << ": " << output.err;
+    made.line = output.out;
+    std::string file = output.out + "bios_count(1)\r\n";
+    auto table = records::parse_signature_file(file, image.name);
+    if (auto* error = std::get_if<records::ReadError>(&table)) {
+        ADD_FAILURE() << image.name << ": the record does not read back: " << error->message()
+                      << "\n"
+                      << output.out;
+        return made;
+    }
+    auto& records = std::get<records::SignatureTable>(table).records;
+    EXPECT_EQ(records.size(), 1u) << image.name;
+    if (!records.empty()) {
+        made.record = records.front();
+    }
+    made.rom = host::rom_from_bytes(image.bytes, image.name).bytes;
+    return made;
+}
+
+// Makes a record of every image, checks that each reads back and identifies its own
+// image exactly with the CRC equal, and reports which other images each identifies.
+void check_corpus(const std::vector<test_support::CorpusImage>& images) {
+    std::vector<MadeRecord> made;
+    records::SignatureTable table;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        made.push_back(made_record(images[i], "R" + std::to_string(i)));
+        const MadeRecord& m = made.back();
+        EXPECT_EQ(m.line.substr(m.line.size() < 2 ? 0 : m.line.size() - 2), "\r\n")
+            << images[i].name;
+        EXPECT_FALSE(records::signature_value_problem(m.record).has_value()) << images[i].name;
+        table.records.push_back(m.record);
+    }
+    std::size_t cross = 0;
+    std::size_t identical = 0;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        bool self = false;
+        for (const quarvel::ExactMatch& match : quarvel::exact_matches(table, made[i].rom)) {
+            if (match.index == i) {
+                self = true;
+                EXPECT_EQ(match.score, 100) << images[i].name << "\n" << made[i].line;
+                EXPECT_TRUE(match.crc_equal) << images[i].name;
+                EXPECT_EQ(match.verdict, quarvel::Verdict::a) << images[i].name;
+            } else if (made[match.index].rom == made[i].rom) {
+                ++identical;
+            } else {
+                ++cross;
+                std::cout << "[ note ] the record of " << images[match.index].name << " identifies "
+                          << images[i].name << " exactly\n";
+            }
+        }
+        EXPECT_TRUE(self) << images[i].name << ": its record does not identify it exactly\n"
+                          << made[i].line;
+    }
+    std::cout << "[ note ] " << images.size() << " records; " << cross
+              << " exact identifications of another image, " << identical
+              << " of a byte-identical one\n";
+    testing::Test::RecordProperty("other_images_identified", static_cast<int>(cross));
+}
+
+TEST(MakeRecordCorpus, EverySharedImageGetsARecordThatIdentifiesIt) {
+    auto images = test_support::shared_rom_images();
+    if (images.empty()) {
+        GTEST_SKIP() << "no ROM image folder (../shared/roms beside the source tree, or "
+                        "QUARVEL_ROMS_DIR): the real BIOS images are not tested";
+    }
+    check_corpus(images);
+}
+
+TEST(MakeRecordCorpus, EveryDebianImageGetsARecordThatIdentifiesIt) {
+    auto images = test_support::debian_rom_images();
+    if (images.empty()) {
+        GTEST_SKIP() << "no seabios or bochsbios images installed (Debian packages seabios, "
+                        "bochsbios)";
+    }
+    check_corpus(images);
+}
+
+}  // namespace
