@@ -1,22 +1,27 @@
 #!/usr/bin/env python3
 """Regenerates the sample database data/quarvel.dba from ROM images and reviewed texts.
 
-The reviewed text files (data/records/*.tsv, read in name order) hold one row per ROM image:
+The database is made of two kinds of source file in data/records, each read in name order:
 
-    image  key  pc  bios_id  source  bios_id_date  node
+- hand-made records (*.dba): known_bios lines taken as they stand, first in the database
+  (the demonstration records and the records of the Debian BIOS images);
+- reviewed texts (*.tsv): one row per ROM image, with tab-separated columns
 
-`image` is a path relative to the ROM collection folder (by default ../shared/roms beside
-the project) or an absolute path (the images of Debian packages). For each row the script
-runs `quarvel --make-record IMAGE --key KEY`, which finds the signature texts, their
-addresses and the CRC, and puts the reviewed texts into the record's first four fields.
-`node` names the family-tree node whose key the row uses, empty for a key of our own.
+      image  key  pc  bios_id  source  bios_id_date  node
 
-Records of the current database whose key no row names (the hand-made demonstration
-records, for example) are kept, first and in their order. A row whose image is absent
-keeps the record the database already holds under its key, or is skipped; either way the
-script says so. The count line always equals the number of records written.
+  `image` is a path relative to the ROM collection folder (by default ../shared/roms beside
+  the project) or an absolute path. For each row the script runs
+  `quarvel --make-record IMAGE --key KEY`, which finds the signature texts, their addresses
+  and the CRC, and puts the reviewed texts into the record's first four fields. `node`
+  names the family-tree node whose key the row uses, empty for a key of our own.
 
-Any problem (a malformed row, a duplicate key, a value the file form cannot carry, a
+A row whose image is absent keeps the record the database already holds under its key (with
+the row's reviewed texts), or is left out; either way the script says so. A record of the
+current database that no source file names stops the script, so that nothing stored is lost
+unnoticed (--drop-unlisted leaves such records out). The count line always equals the number
+of records written.
+
+Any problem (a malformed line or row, a duplicate key, a value the file form cannot carry, a
 failing quarvel run) stops the script with a message and a non-zero exit status, and the
 database is left as it was.
 """
@@ -70,12 +75,15 @@ def format_record_line(values):
     return RECORD_PREFIX + SEPARATOR.join(values) + RECORD_SUFFIX
 
 
-def read_database(path):
-    """The records of an existing database file, in file order; none when it is absent."""
-    if not os.path.exists(path):
+def read_database(path, must_exist=False):
+    """The records of a database file, in file order; none when it is absent."""
+    if not os.path.exists(path) and not must_exist:
         return []
-    with open(path, "rb") as f:
-        data = f.read()
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as e:
+        raise DatabaseError("%s: cannot read: %s" % (path, e.strerror))
     try:
         text = data.decode("ascii")
     except UnicodeDecodeError as e:
@@ -146,25 +154,46 @@ def make_record(quarvel, image, key, where):
 
 
 def build(args):
+    handmade = []
     rows = []
-    for name in sorted(os.listdir(args.records)):
-        if name.endswith(".tsv"):
-            rows.extend(read_rows(os.path.join(args.records, name)))
+    seen = {}
+    try:
+        names = sorted(os.listdir(args.records))
+    except OSError as e:
+        raise DatabaseError("%s: cannot read the folder: %s" % (args.records, e.strerror))
+    for name in names:
+        path = os.path.join(args.records, name)
+        if name.endswith(".dba"):
+            for values in read_database(path, must_exist=True):
+                key = values[KEY_FIELD]
+                if key in seen:
+                    raise DatabaseError("%s: key %s is used already at %s" % (path, key, seen[key]))
+                seen[key] = path
+                handmade.append(values)
+        elif name.endswith(".tsv"):
+            for row in read_rows(path):
+                key = row["key"]
+                if key in seen:
+                    raise DatabaseError("%s: key %s is used already at %s"
+                                        % (row["where"], key, seen[key]))
+                seen[key] = row["where"]
+                rows.append(row)
     if not rows:
         raise DatabaseError("%s: no reviewed text file (*.tsv) with rows" % args.records)
-
-    seen = {}
-    for row in rows:
-        if row["key"] in seen:
-            raise DatabaseError("%s: key %s is used already at %s"
-                                % (row["where"], row["key"], seen[row["key"]]))
-        seen[row["key"]] = row["where"]
 
     current = read_database(args.output)
     stored = {}
     for values in current:
         stored.setdefault(values[KEY_FIELD], values)
-    kept = [values for values in current if values[KEY_FIELD] not in seen]
+    unlisted = [values[KEY_FIELD] for values in current if values[KEY_FIELD] not in seen]
+    if unlisted and not args.drop_unlisted:
+        raise DatabaseError("%s holds records that no file of %s names: %s (add them to a "
+                            "hand-made *.dba file there, or pass --drop-unlisted)"
+                            % (args.output, args.records, " ".join(unlisted)))
+    for key in unlisted:
+        print("%s: leaving out the record %s, which no source file names" % (args.output, key),
+              file=sys.stderr)
+    kept = handmade
 
     made = []
     for row in rows:
@@ -220,6 +249,9 @@ def main():
                         help="the folder of reviewed text files (*.tsv)")
     parser.add_argument("--output", default=os.path.join(project, "data", "quarvel.dba"),
                         help="the database file to regenerate")
+    parser.add_argument("--drop-unlisted", action="store_true",
+                        help="leave out records of the current database that no source file "
+                             "names, instead of stopping")
     parser.add_argument("--check", action="store_true",
                         help="only report whether the database is up to date (exit status 1 "
                              "when it is not)")
@@ -249,7 +281,7 @@ def main():
         os.unlink(temporary)
         print("make_database: cannot write %s: %s" % (args.output, e), file=sys.stderr)
         return 2
-    print("%s: %d records (%d kept, %d made from images)" % (args.output, kept + made, kept, made))
+    print("%s: %d records (%d hand-made, %d from images)" % (args.output, kept + made, kept, made))
     return 0
 
 

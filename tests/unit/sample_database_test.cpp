@@ -246,6 +246,65 @@ TEST_P(SampleRecordImage, IsAnExactMatchWithTheCrcEqual) {
 
 INSTANTIATE_TEST_SUITE_P(Reviewed, SampleRecordImage, testing::ValuesIn(all_rows()), case_name);
 
+// The image's exact matches whose CRC equals the image's, as "KEY KEY ...".
+std::string exact_keys_with_equal_crc(const fs::path& path) {
+    auto loaded = host::load_rom_image(path.string());
+    if (!std::holds_alternative<host::RomWindow>(loaded)) {
+        return "(unreadable: " + std::get<std::string>(loaded) + ")";
+    }
+    const records::SignatureTable& table = sample_table();
+    std::string keys;
+    for (const quarvel::ExactMatch& match :
+         quarvel::exact_matches(table, std::get<host::RomWindow>(loaded).bytes)) {
+        if (match.crc_equal) {
+            keys += (keys.empty() ? "" : " ") + table.records[match.index].bios_sig_file;
+        }
+    }
+    return keys;
+}
+
+// Every file of the collection, copies of one image under other names included.
+TEST(SampleDatabase, EveryImageOfTheCollectionIsKnownExactly) {
+    fs::path manifest = roms_dir / "MANIFEST.tsv";
+    if (!fs::exists(manifest)) {
+        GTEST_SKIP() << "the ROM collection " << roms_dir.string() << " is absent";
+    }
+    std::ifstream in(manifest);
+    std::string line;
+    std::getline(in, line);  // the column names
+    int images = 0;
+    while (std::getline(in, line)) {
+        fs::path path = roms_dir / split_tabs(line).front();
+        if (!fs::exists(path)) {
+            continue;
+        }
+        ++images;
+        EXPECT_NE(exact_keys_with_equal_crc(path), "") << path.string();
+    }
+    EXPECT_GT(images, 0);
+}
+
+TEST(SampleDatabase, EveryInstalledDebianBiosImageIsKnownExactly) {
+    std::vector<fs::path> images;
+    for (const char* dir : {"/usr/share/seabios", "/usr/share/bochs"}) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir, ec)) {
+            std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() &&
+                (name.rfind("bios", 0) == 0 || name.rfind("BIOS-", 0) == 0)) {
+                images.push_back(entry.path());
+            }
+        }
+    }
+    if (images.empty()) {
+        GTEST_SKIP() << "no system BIOS images of the Debian packages seabios and bochsbios "
+                        "are installed";
+    }
+    for (const fs::path& path : images) {
+        EXPECT_NE(exact_keys_with_equal_crc(path), "") << path.string();
+    }
+}
+
 // --- TALVOR on the sample database --------------------------------------------------------
 
 class RunDir {
