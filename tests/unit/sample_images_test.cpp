@@ -1,0 +1,306 @@
+// The sample data that shows QUARVEL working without a ROM collection: the demonstration
+// image made at build time from its record, the tool that makes it, and the records of the
+// system BIOS images that Debian's seabios and bochsbios packages ship.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/rom_window.h"
+#include "quarvel/rom_reader.h"
+#include "quarvel/scoring.h"
+#include "records/signature_db.h"
+#include "support/headless_rig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::TempDir;
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+records::SignatureTable parse_table(const std::string& text, const std::string& name) {
+    auto parsed = records::parse_signature_file(text, name);
+    if (auto* error = std::get_if<records::ReadError>(&parsed)) {
+        throw std::runtime_error(name + ": " + error->message());
+    }
+    return std::get<records::SignatureTable>(std::move(parsed));
+}
+
+const records::SignatureTable& sample_table() {
+    static const records::SignatureTable table = [] {
+        fs::path path = fs::path(PROJECT_DATA_DIR) / "quarvel.dba";
+        return parse_table(read_bytes(path), path.string());
+    }();
+    return table;
+}
+
+quarvel::RomImage rom_of(const fs::path& path) {
+    auto rom = host::load_rom_image(path.string());
+    if (auto* error = std::get_if<std::string>(&rom)) {
+        throw std::runtime_error(*error);
+    }
+    return std::get<host::RomWindow>(rom).bytes;
+}
+
+// Everything QUARVEL reads for one record agrees with the record: the five strings, the
+// model byte at the record's own address and at FFFEh, and the CRC text.
+void expect_record_true_for(const records::SignatureRecord& record, const quarvel::RomImage& rom) {
+    EXPECT_TRUE(quarvel::strings_match_exactly(record, rom)) << record.bios_sig_file;
+    EXPECT_EQ(
+        quarvel::model_id_text(quarvel::rom_byte(rom, quarvel::rom_offset_of(record.addr_model))),
+        record.model)
+        << record.bios_sig_file;
+    EXPECT_EQ(quarvel::machine_model_id(rom), record.model) << record.bios_sig_file;
+    EXPECT_EQ(quarvel::crc_text(quarvel::rom_crc(rom, record.addr_crc)), record.crc)
+        << record.bios_sig_file;
+}
+
+// The exact scan on an image finds the record `key` first, with score 100, the CRC equal
+// and verdict A, and no other record.
+void expect_identified_exactly(const quarvel::RomImage& rom, const std::string& key) {
+    std::vector<quarvel::ExactMatch> matches = quarvel::exact_matches(sample_table(), rom);
+    ASSERT_FALSE(matches.empty()) << key << " is not found";
+    const records::SignatureRecord& first = sample_table().records[matches.front().index];
+    EXPECT_EQ(first.bios_sig_file, key);
+    EXPECT_EQ(matches.front().score, 100) << key;
+    EXPECT_TRUE(matches.front().crc_equal) << key;
+    EXPECT_EQ(matches.front().verdict, quarvel::Verdict::a) << key;
+    for (std::size_t i = 1; i < matches.size(); ++i) {
+        ADD_FAILURE() << key << "'s image matches "
+                      << sample_table().records[matches[i].index].bios_sig_file << " exactly too";
+    }
+}
+
+// --- The demonstration image ----------------------------------------------------------
+
+TEST(DemoImage, IsIdentifiedExactlyWithVerdictA) {
+    quarvel::RomImage rom = rom_of(DEMO_ROM_PATH);
+    const records::SignatureRecord* record = records::find_by_sig_file(sample_table(), "QVDEMO01");
+    ASSERT_NE(record, nullptr);
+    expect_record_true_for(*record, rom);
+    expect_identified_exactly(rom, "QVDEMO01");
+}
+
+TEST(DemoImage, ItsLaterBoardRanksNextInTheBestMatch) {
+    quarvel::RomImage rom = rom_of(DEMO_ROM_PATH);
+    std::vector<quarvel::RankedRecord> ranked = quarvel::rank_records(sample_table(), rom, true);
+    ASSERT_GE(ranked.size(), 2u);
+    EXPECT_EQ(ranked[0].bios_sig_file, "QVDEMO01");
+    EXPECT_EQ(ranked[0].score, 100);
+    EXPECT_EQ(ranked[1].bios_sig_file, "QVDEMO02");
+    EXPECT_LT(ranked[1].score, 100);
+}
+
+int run_tool(const std::string& arguments) {
+    std::string command = std::string(MAKE_DEMO_ROM_BIN) + " " + arguments + " 2> tool.err";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(DemoRomTool, MakesAnExactMatchOfEveryDemonstrationRecord) {
+    TempDir dir;
+    for (std::string key : {"QVDEMO01", "QVDEMO02", "QVDEMO03", "QVDEMO04"}) {
+        SCOPED_TRACE(key);
+        std::string database = (fs::path(PROJECT_DATA_DIR) / "quarvel.dba").string();
+        ASSERT_EQ(run_tool(database + " " + key + " " + key + ".rom"), 0) << dir.read("tool.err");
+        quarvel::RomImage rom = rom_of(key + ".rom");
+        const records::SignatureRecord* record = records::find_by_sig_file(sample_table(), key);
+        ASSERT_NE(record, nullptr);
+        expect_record_true_for(*record, rom);
+        expect_identified_exactly(rom, key);
+    }
+}
+
+TEST(DemoRomTool, GivesTheSameImageEveryTime) {
+    TempDir dir;
+    std::string database = (fs::path(PROJECT_DATA_DIR) / "quarvel.dba").string();
+    ASSERT_EQ(run_tool(database + " QVDEMO01 again.rom"), 0) << dir.read("tool.err");
+    EXPECT_EQ(dir.read("again.rom"), read_bytes(DEMO_ROM_PATH));
+}
+
+// A one-record database with some fields replaced.
+std::string one_record(const std::string& addr_part, const std::string& part,
+                       const std::string& addr_copyright, const std::string& copyright,
+                       const std::string& model, const std::string& crc,
+                       const std::string& addr_crc = "FE000") {
+    return "known_bios(\"PC\",\"B\",\"S\",\"D\",\"K\",\"FFFF5\",\"01/02/93\",\"FFFFE\",\"" + model +
+           "\",\"" + addr_part + "\",\"" + part + "\",\"FE100\",\"COMPATIBLE\",\"" +
+           addr_copyright + "\",\"" + copyright + "\",\"FE300\",\"Rev 1\",\"" + addr_crc + "\",\"" +
+           crc + "\")\r\nbios_count(1)\r\n";
+}
+
+struct ToolCase {
+    const char* label;
+    std::string database;
+    const char* message;
+};
+
+void PrintTo(const ToolCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class DemoRomToolRefusal : public testing::TestWithParam<ToolCase> {};
+
+TEST_P(DemoRomToolRefusal, SaysWhyAndWritesNothing) {
+    TempDir dir;
+    dir.write("test.dba", GetParam().database);
+    EXPECT_EQ(run_tool("test.dba K out.rom"), 1);
+    std::string error = dir.read("tool.err");
+    EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir.path() / "out.rom"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DemoRomToolRefusal,
+    testing::Values(
+        ToolCase{"overlapping_strings",
+                 one_record("FE200", "PART-1", "FE202", "(C) X", "FC", "1234"),
+                 "copyright and part_number both need the byte at FE202h"},
+        ToolCase{"unreadable_byte", one_record("FE200", "P\xB0", "FE400", "(C) X", "FC", "1234"),
+                 "holds a byte outside 20h-7Fh"},
+        ToolCase{"model_not_hex", one_record("FE200", "P", "FE400", "(C) X", "fc", "1234"),
+                 "model \"fc\" is not two upper-case hexadecimal digits"},
+        ToolCase{"crc_upper_case", one_record("FE200", "P", "FE400", "(C) X", "FC", "12AB"),
+                 "crc \"12AB\" is not four lower-case hexadecimal digits"},
+        ToolCase{"no_room_for_the_crc",
+                 one_record("FFFF0", "12345", "FFFFD", "X", "FC", "1234", "FFFF0"),
+                 "no two adjacent free bytes"},
+        ToolCase{"no_such_key", "bios_count(0)\r\n", "has no record K"}),
+    [](const testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.label); });
+
+// --- The Debian images --------------------------------------------------------------
+
+struct DebianImage {
+    const char* key;
+    const char* path;
+    const char* package;
+    // The records that rank right after the image's own in the best match. The Bochs
+    // images keep their texts at the same addresses, so each ranks its two siblings next;
+    // the SeaBIOS builds share no text at a common address but the date, so their siblings
+    // score no better than any other 1999-era record and are not listed.
+    std::vector<std::string> siblings;
+};
+
+void PrintTo(const DebianImage& c, std::ostream* out) {
+    *out << c.key << " (" << c.path << ")";
+}
+
+// The version of an installed Debian package, empty when it is not installed.
+std::string installed_version(const std::string& package) {
+    std::string command = "dpkg-query -W -f='${Version}' " + package + " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return "";
+    }
+    std::string version;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        version += buffer;
+    }
+    ::pclose(pipe);
+    return version;
+}
+
+class DebianBiosImage : public testing::TestWithParam<DebianImage> {
+  protected:
+    // The image and its record; skips when the image is absent or was changed by another
+    // version of its package than the one the record was made from (the record's source).
+    void SetUp() override {
+        record_ = records::find_by_sig_file(sample_table(), GetParam().key);
+        ASSERT_NE(record_, nullptr) << "no record " << GetParam().key;
+        if (!fs::exists(GetParam().path)) {
+            GTEST_SKIP() << GetParam().path << " is absent; tools/install_deps.sh installs "
+                         << GetParam().package;
+        }
+        std::string version = installed_version(GetParam().package);
+        std::string made_from = "Debian package " + std::string(GetParam().package) + " " + version;
+        if (record_->source != made_from) {
+            GTEST_SKIP() << GetParam().key << " was made from \"" << record_->source << "\", but "
+                         << GetParam().package << " " << version
+                         << " is installed: make the record again from its image";
+        }
+        rom_ = rom_of(GetParam().path);
+    }
+
+    const records::SignatureRecord* record_ = nullptr;
+    quarvel::RomImage rom_{};
+};
+
+TEST_P(DebianBiosImage, RecordHoldsTheImagesTextsAndCrc) {
+    expect_record_true_for(*record_, rom_);
+    EXPECT_EQ(record_->addr_date, "FFFF5");
+    EXPECT_EQ(record_->addr_model, "FFFFE");
+}
+
+TEST_P(DebianBiosImage, IsIdentifiedExactlyWithVerdictA) {
+    expect_identified_exactly(rom_, GetParam().key);
+}
+
+TEST_P(DebianBiosImage, RanksFirstWithItsSiblingsNext) {
+    std::vector<quarvel::RankedRecord> ranked = quarvel::rank_records(sample_table(), rom_, true);
+    ASSERT_GT(ranked.size(), GetParam().siblings.size());
+    EXPECT_EQ(ranked[0].bios_sig_file, GetParam().key);
+    EXPECT_EQ(ranked[0].score, 100);
+    std::vector<std::string> next;
+    for (std::size_t i = 1; i <= GetParam().siblings.size(); ++i) {
+        next.push_back(ranked[i].bios_sig_file);
+    }
+    std::vector<std::string> expected = GetParam().siblings;
+    std::sort(next.begin(), next.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(next, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, DebianBiosImage,
+    testing::Values(
+        DebianImage{"SEABIOS", "/usr/share/seabios/bios.bin", "seabios", {}},
+        DebianImage{"SEABI256", "/usr/share/seabios/bios-256k.bin", "seabios", {}},
+        DebianImage{"SEABIOMV", "/usr/share/seabios/bios-microvm.bin", "seabios", {}},
+        DebianImage{
+            "BOCHS27", "/usr/share/bochs/BIOS-bochs-latest", "bochsbios", {"BOCHS27L", "BOCHSQEM"}},
+        DebianImage{
+            "BOCHS27L", "/usr/share/bochs/BIOS-bochs-legacy", "bochsbios", {"BOCHS27", "BOCHSQEM"}},
+        DebianImage{
+            "BOCHSQEM", "/usr/share/bochs/BIOS-qemu-latest", "bochsbios", {"BOCHS27", "BOCHS27L"}}),
+    [](const testing::TestParamInfo<DebianImage>& info) { return std::string(info.param.key); });
+
+// --- The hand-made records' own source file -------------------------------------------
+
+// data/records/handmade.dba holds the reviewed lines of the records that are not made from
+// the ROM collection; the database regenerated from the collection keeps them, unchanged
+// and in their order.
+TEST(HandMadeRecords, StandInTheDatabaseUnchangedAndInTheirOrder) {
+    std::string database = read_bytes(fs::path(PROJECT_DATA_DIR) / "quarvel.dba");
+    std::istringstream lines(read_bytes(fs::path(PROJECT_DATA_DIR) / "records" / "handmade.dba"));
+    std::string line;
+    std::size_t previous = 0;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ASSERT_FALSE(line.empty() || line.back() != '\r') << "line " << count + 1 << " lacks CR LF";
+        std::size_t at = database.find(line + "\n");
+        ASSERT_NE(at, std::string::npos) << "not in quarvel.dba: " << line;
+        EXPECT_GE(at, previous) << "out of order: " << line;
+        previous = at;
+        ++count;
+    }
+    EXPECT_EQ(count, 10);
+}
+
+}  // namespace
