@@ -1,7 +1,9 @@
 #include "channel.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,9 +46,40 @@ std::string first_line(const std::string& text) {
     return line;
 }
 
+// Writes `bytes` into the non-blocking pipe `fd` while the command `pid` runs. Returns
+// errno on a write failure, 0 otherwise; `sent` counts what went into the pipe, and
+// `ended` tells whether the command ended (its status in `status`) before taking it all.
+int feed_command(int fd, pid_t pid, std::string_view bytes, std::size_t& sent, bool& ended,
+                 int& status) {
+    constexpr int poll_interval_ms = 100;
+    while (sent < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
+        if (n >= 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EAGAIN) {
+            return errno;
+        }
+        // The pipe is full: wait for the command to read, or notice that it has ended.
+        pollfd writable{fd, POLLOUT, 0};
+        if (::poll(&writable, 1, poll_interval_ms) == 0 &&
+            ::waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            return 0;
+        }
+    }
+    return 0;
+}
+
 // Sends `bytes` to "/bin/sh -c command" on its standard input. The command's own output
 // must not reach the text screen: standard output is discarded, standard error kept for
-// the message when it fails.
+// the message when it fails. A command that ends without reading everything it was sent
+// (it failed at once, or is not a printer command at all) has not printed it: that is a
+// failure too, found from what is left in the pipe.
 std::optional<std::string> pipe_to_command(const std::string& command, std::string_view bytes) {
     int to_child[2];
     if (::pipe2(to_child, O_CLOEXEC) != 0) {
@@ -76,18 +109,25 @@ std::optional<std::string> pipe_to_command(const std::string& command, std::stri
         ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    ::close(to_child[0]);
-    // A command that has already ended must give an error, not kill us with SIGPIPE.
-    struct sigaction ignore {};
-    struct sigaction previous {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, &previous);
-    int write_error = write_all(to_child[1], bytes);
-    ::close(to_child[1]);
-    ::sigaction(SIGPIPE, &previous, nullptr);
+    // The read end stays open here, so that what the command leaves unread can be counted
+    // after it ends (and a write never raises SIGPIPE).
+    ::fcntl(to_child[1], F_SETFL, ::fcntl(to_child[1], F_GETFL) | O_NONBLOCK);
+    std::size_t sent = 0;
+    bool ended = false;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    int write_error = feed_command(to_child[1], pid, bytes, sent, ended, status);
+    ::close(to_child[1]);
+    if (!ended) {
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     }
+    int left_in_pipe = 0;
+    if (::ioctl(to_child[0], FIONREAD, &left_in_pipe) != 0) {
+        left_in_pipe = 0;
+    }
+    ::close(to_child[0]);
+    std::size_t unread = bytes.size() - sent + static_cast<std::size_t>(left_in_pipe);
+
     std::string stderr_text;
     if (errors != nullptr) {
         std::rewind(errors);
@@ -97,7 +137,7 @@ std::optional<std::string> pipe_to_command(const std::string& command, std::stri
         std::fclose(errors);
     }
     std::string detail = first_line(stderr_text);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && write_error == 0) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && write_error == 0 && unread == 0) {
         return std::nullopt;
     }
     std::string message = "printer |" + command + ": ";
@@ -105,8 +145,10 @@ std::optional<std::string> pipe_to_command(const std::string& command, std::stri
         message += "the command ended with status " + std::to_string(WEXITSTATUS(status));
     } else if (WIFSIGNALED(status)) {
         message += "the command was ended by signal " + std::to_string(WTERMSIG(status));
-    } else {
+    } else if (write_error != 0) {
         message += errno_text(write_error);
+    } else {
+        message += "the command ended without reading all its input";
     }
     if (!detail.empty()) {
         message += " (" + detail + ")";
