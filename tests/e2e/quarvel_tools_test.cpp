@@ -365,8 +365,10 @@ TEST_P(PrinterFailure, IgnoreGoesBackToTheMenuWithNothingLeftOnScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrinterFailure,
-    testing::Values(FailureCase{"CommandThatExitsAtOnce", "|exit 3",
+    testing::Values(FailureCase{"CommandFailingAtOnce", "|exit 3",
                                 "the command ended with status 3"},
+                    FailureCase{"CommandThatTakesNothing", "|true",
+                                "the command ended without reading all its input"},
                     FailureCase{"CommandNotFound", "|nolp", "nolp: not found"},
                     FailureCase{"FileInAMissingDirectory", "no-such-dir/printer.out",
                                 "no-such-dir/printer.out: No such file or directory"},

@@ -406,6 +406,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PrinterFailure,
     testing::Values(
         FailureCase{"CommandEndsWithAnError", "|exit 3", "the command ended with status 3"},
+        FailureCase{"CommandEndsAtOnceTakingNothing", "|true",
+                    "the command ended without reading all its input"},
         FailureCase{"CommandNotFound", "|nolp", "nolp: not found"},
         FailureCase{"FileInAMissingDirectory", "no-such-dir/printer.out", "No such file"},
         FailureCase{"Directory", ".", "Is a directory"},
