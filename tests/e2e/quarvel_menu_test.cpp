@@ -179,42 +179,11 @@ long cpu_ticks(int pid) {
     return utime + stime;
 }
 
-// The process running `program` below the pane, found by its executable.
-int find_program(int root, const std::string& program) {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::error_code ec;
-        fs::path exe = fs::read_symlink(entry.path() / "exe", ec);
-        if (!ec && fs::equivalent(exe, program, ec)) {
-            // Ours when the pane's shell is an ancestor.
-            int pid = std::stoi(name);
-            for (int up = pid; up > 1;) {
-                if (up == root) {
-                    return pid;
-                }
-                std::ifstream stat("/proc/" + std::to_string(up) + "/stat");
-                std::string text((std::istreambuf_iterator<char>(stat)),
-                                 std::istreambuf_iterator<char>());
-                if (text.empty()) {
-                    break;
-                }
-                std::istringstream rest(text.substr(text.rfind(')') + 2));
-                std::string state;
-                rest >> state >> up;
-            }
-        }
-    }
-    return -1;
-}
-
 TEST(QuarvelMenu, WaitingAtTheMenuUsesNoCpu) {
     QuarvelDir dir;
     TmuxSession session(dir.command(), dir.path().string());
     ASSERT_TRUE(session.wait_until(menu_is_up));
-    int pid = find_program(session.pane_pid(), QUARVEL_BIN);
+    int pid = test_support::find_process_below(session.pane_pid(), QUARVEL_BIN);
     ASSERT_GT(pid, 0);
     long before = cpu_ticks(pid);
     std::this_thread::sleep_for(std::chrono::seconds(3));

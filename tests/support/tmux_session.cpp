@@ -5,7 +5,10 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -195,6 +198,10 @@ void TmuxSession::send_keys(const std::vector<std::string>& keys) {
     tmux("send-keys -t main" + args);
 }
 
+void TmuxSession::resize(int cols, int rows) {
+    tmux("resize-window -t main -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+}
+
 void TmuxSession::send_text(const std::string& text) {
     tmux("send-keys -t main -l " + shell_quote(text));
 }
@@ -280,6 +287,37 @@ int TmuxSession::wait_for_exit(std::chrono::milliseconds timeout) const {
 int TmuxSession::pane_pid() const {
     std::string pid = tmux("display-message -p -t main '#{pane_pid}'");
     return pid.empty() ? -1 : std::stoi(pid);
+}
+
+int find_process_below(int root, const std::string& program) {
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::error_code ec;
+        fs::path exe = fs::read_symlink(entry.path() / "exe", ec);
+        if (!ec && fs::equivalent(exe, program, ec)) {
+            // Ours when the pane's shell is an ancestor.
+            int pid = std::stoi(name);
+            for (int up = pid; up > 1;) {
+                if (up == root) {
+                    return pid;
+                }
+                std::ifstream stat("/proc/" + std::to_string(up) + "/stat");
+                std::string text((std::istreambuf_iterator<char>(stat)),
+                                 std::istreambuf_iterator<char>());
+                if (text.empty()) {
+                    break;
+                }
+                std::istringstream rest(text.substr(text.rfind(')') + 2));
+                std::string state;
+                rest >> state >> up;
+            }
+        }
+    }
+    return -1;
 }
 
 }  // namespace test_support

@@ -27,6 +27,10 @@ struct AttributeGrid {
 };
 AttributeGrid parse_attributes(const std::string& captured);
 
+// The process running the executable `program` below process `root` (the pane's shell),
+// or -1.
+int find_process_below(int root, const std::string& program);
+
 class TmuxSession {
   public:
     // Starts `shell_command` (run by /bin/sh) in `working_dir`, in a terminal of
@@ -40,6 +44,8 @@ class TmuxSession {
 
     // Keys in tmux's names ("Escape", "F10", "C-Left", "Enter", "q").
     void send_keys(const std::vector<std::string>& keys);
+    // Resizes the terminal, as a user dragging the window would.
+    void resize(int cols, int rows);
     // Text typed literally.
     void send_text(const std::string& text);
     // Esc, then a pause longer than the programs' Esc delay, so the next key is not read

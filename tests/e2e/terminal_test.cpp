@@ -1,0 +1,165 @@
+// The terminal back end in a real terminal: the terminal given back on every way out, job
+// control, resizing, and a program started without a terminal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::shell_quote;
+using test_support::TmuxSession;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A working directory with the shipped data files and a blank ROM image.
+class WorkDir {
+  public:
+    WorkDir() {
+        std::string pattern = (fs::temp_directory_path() / "terminal-e2e-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+        for (const char* name : {"quarvel1.scr", "quarvel2.scr", "quarvel.dba"}) {
+            fs::copy_file(fs::path(PROJECT_DATA_DIR) / name, path_ / name);
+        }
+        std::ofstream(path_ / "rom.bin", std::ios::binary) << std::string(65536, '\xFF');
+    }
+    ~WorkDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+    std::string read(const std::string& name) const { return read_file(path_ / name); }
+    // QUARVEL run from a shell that records the terminal settings around it.
+    std::string command() const {
+        return "sh -c " + shell_quote("echo BEFORE-QUARVEL; stty -g > stty.before; " +
+                                      std::string(QUARVEL_BIN) +
+                                      " --rom rom.bin; echo $? > status.txt; "
+                                      "stty -g > stty.after; echo AFTER-QUARVEL; sleep 30");
+    }
+
+  private:
+    fs::path path_;
+};
+
+bool menu_is_up(const test_support::Screen& s) {
+    return s.contains(" Main Menu ");
+}
+
+// QUARVEL started in tmux, with its process id.
+struct RunningQuarvel {
+    explicit RunningQuarvel(const WorkDir& dir, int cols = 80, int rows = 25)
+        : session(dir.command(), dir.path().string(), cols, rows) {}
+    int pid() const { return test_support::find_process_below(session.pane_pid(), QUARVEL_BIN); }
+    TmuxSession session;
+};
+
+// The shell's screen is back, with the terminal settings as they were.
+void expect_terminal_given_back(const WorkDir& dir, const TmuxSession& session) {
+    ASSERT_TRUE(session.wait_for_text("AFTER-QUARVEL"));
+    EXPECT_EQ(dir.read("stty.before"), dir.read("stty.after"));
+    EXPECT_TRUE(session.transcript().contains("BEFORE-QUARVEL"));
+    EXPECT_FALSE(session.capture().contains("Main Menu"));
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+class TerminalSignal : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(TerminalSignal, GivesTheTerminalBackAndEndsByTheSignal) {
+    WorkDir dir;
+    RunningQuarvel quarvel(dir);
+    ASSERT_TRUE(quarvel.session.wait_until(menu_is_up));
+    int pid = quarvel.pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, GetParam().signal), 0);
+    expect_terminal_given_back(dir, quarvel.session);
+    EXPECT_EQ(dir.read("status.txt"), std::to_string(128 + GetParam().signal) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, TerminalSignal,
+    testing::Values(SignalCase{"SIGINT", SIGINT}, SignalCase{"SIGTERM", SIGTERM},
+                    SignalCase{"SIGHUP", SIGHUP}, SignalCase{"SIGQUIT", SIGQUIT},
+                    SignalCase{"SIGSEGV", SIGSEGV}, SignalCase{"SIGABRT", SIGABRT}),
+    [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+// Under a shell with job control: Ctrl+Z's signal stops the program with the shell's screen
+// back; the shell's fg continues it, and the program repaints and goes on reading keys.
+TEST(TerminalJobControl, StopGivesTheScreenBackAndContinueRepaints) {
+    WorkDir dir;
+    std::string script = "set -m; echo BEFORE-QUARVEL; stty -g > stty.before; " +
+                         std::string(QUARVEL_BIN) +
+                         " --rom rom.bin; echo STOPPED-$?; fg; echo $? > status.txt; "
+                         "stty -g > stty.after; echo AFTER-QUARVEL; sleep 30";
+    TmuxSession session("bash -c " + shell_quote(script), dir.path().string());
+    ASSERT_TRUE(session.wait_until(menu_is_up));
+    int pid = test_support::find_process_below(session.pane_pid(), QUARVEL_BIN);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+    // Continued by the shell, the program draws its whole screen again on a blank one.
+    EXPECT_TRUE(session.wait_until(menu_is_up));
+    session.send_keys({"Down"});  // still reading keys
+    EXPECT_TRUE(session.wait_until([&](const test_support::Screen&) {
+        return session.capture_attributes().at(3, 4) == 0x71;
+    }));
+    session.send_escape();
+    expect_terminal_given_back(dir, session);
+    EXPECT_EQ(dir.read("status.txt"), "0\n");
+    // The shell saw it stop, on its own screen, and its fg brought it back.
+    EXPECT_TRUE(session.transcript().contains("STOPPED-" + std::to_string(128 + SIGTSTP)));
+}
+
+TEST(TerminalSize, SmallTerminalShowsANoticeUntilLargeEnough) {
+    WorkDir dir;
+    RunningQuarvel quarvel(dir, 60, 20);
+    ASSERT_TRUE(quarvel.session.wait_for_text("needs a terminal of at least 80 x 25"))
+        << quarvel.session.capture().row(0);
+    std::string notice;
+    for (const std::string& row : quarvel.session.capture().rows) {
+        notice += row + " ";
+    }
+    EXPECT_NE(notice.find("this one is 60 x 20."), std::string::npos) << notice;
+    quarvel.session.resize(80, 25);
+    EXPECT_TRUE(quarvel.session.wait_until(menu_is_up));
+    EXPECT_FALSE(quarvel.session.capture().contains("needs a terminal"));
+    quarvel.session.resize(100, 30);  // larger is fine: the screen stays up
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(menu_is_up(quarvel.session.capture()));
+    quarvel.session.send_escape();
+    // tmux itself may leave a copy of a resized alternate screen on the shell's screen, so
+    // only the settings and the exit are checked here.
+    ASSERT_TRUE(quarvel.session.wait_for_text("AFTER-QUARVEL"));
+    EXPECT_EQ(dir.read("stty.before"), dir.read("stty.after"));
+    EXPECT_EQ(dir.read("status.txt"), "0\n");
+}
+
+// Without a controlling terminal the program refuses at once with a message.
+TEST(TerminalMissing, RefusesWithAMessage) {
+    WorkDir dir;
+    std::string command = "cd " + shell_quote(dir.path().string()) + " && setsid -w " +
+                          std::string(QUARVEL_BIN) +
+                          " --rom rom.bin < /dev/null > out.txt 2> err.txt; echo $? > status.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(dir.read("status.txt"), "0\n");
+    EXPECT_NE(dir.read("err.txt").find("not on a terminal"), std::string::npos)
+        << dir.read("err.txt");
+    EXPECT_EQ(dir.read("out.txt"), "");
+}
+
+}  // namespace
