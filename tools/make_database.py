@@ -243,8 +243,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--quarvel", default=os.path.join(project, "build", "quarvel", "quarvel"),
                         help="the quarvel program that makes the records")
-    parser.add_argument("--roms", default=os.path.join(os.path.dirname(project), "shared", "roms"),
-                        help="the folder that relative image paths start from")
+    roms = os.environ.get("QUARVEL_ROMS_DIR") or os.path.join(os.path.dirname(project), "shared",
+                                                              "roms")
+    parser.add_argument("--roms", default=roms,
+                        help="the folder that relative image paths start from (default: "
+                             "QUARVEL_ROMS_DIR, else ../shared/roms beside the project)")
     parser.add_argument("--records", default=os.path.join(project, "data", "records"),
                         help="the folder of reviewed text files (*.tsv)")
     parser.add_argument("--output", default=os.path.join(project, "data", "quarvel.dba"),

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -31,7 +32,12 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path data_dir = PROJECT_DATA_DIR;
-const fs::path roms_dir = SHARED_ROMS_DIR;
+// The collection of real ROM images: QUARVEL_ROMS_DIR when set, else ../shared/roms beside
+// the source tree.
+const fs::path roms_dir = [] {
+    const char* env = std::getenv("QUARVEL_ROMS_DIR");
+    return fs::path(env != nullptr && *env != '\0' ? env : SHARED_ROMS_DIR);
+}();
 
 std::string read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
