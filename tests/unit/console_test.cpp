@@ -5,6 +5,8 @@
 #include "console/fatal.h"
 #include "support/headless_rig.h"
 
+#include "support/case_name.h"
+
 namespace {
 
 using console::KeyName;
@@ -62,14 +64,14 @@ TEST_P(ConsoleBadWindow, IsAFatalError) {
         << w.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConsoleBadWindow,
-    testing::Values(BadWindow{"below the screen", 1, 20, 0, 6, 10},
-                    BadWindow{"right of the screen", 1, 0, 75, 3, 6},
-                    BadWindow{"negative row", 1, -1, 0, 3, 6},
-                    BadWindow{"number 0", 0, 0, 0, 3, 6},
-                    BadWindow{"number 128", 128, 0, 0, 3, 6},
-                    BadWindow{"framed window of one row", 1, 0, 0, 1, 6}));
+INSTANTIATE_TEST_SUITE_P(Cases, ConsoleBadWindow,
+                         testing::Values(BadWindow{"below the screen", 1, 20, 0, 6, 10},
+                                         BadWindow{"right of the screen", 1, 0, 75, 3, 6},
+                                         BadWindow{"negative row", 1, -1, 0, 3, 6},
+                                         BadWindow{"number 0", 0, 0, 0, 3, 6},
+                                         BadWindow{"number 128", 128, 0, 0, 3, 6},
+                                         BadWindow{"framed window of one row", 1, 0, 0, 1, 6}),
+                         test_support::NumberedCaseName());
 
 TEST(ConsoleWindows, RemovingRestoresWhatWasCoveredAndTheCreatorBecomesCurrent) {
     HeadlessRig rig;
@@ -176,14 +178,13 @@ TEST_P(ConsoleShift, MovesTheContentsAndBlanksWhatIsUncovered) {
     EXPECT_EQ(rig.row_text(3, 1, 3), GetParam().row2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConsoleShift,
-                         testing::Values(ShiftCase{1, 0, "def", "ghi", "   "},
-                                         ShiftCase{-1, 0, "   ", "abc", "def"},
-                                         ShiftCase{0, 1, "bc ", "ef ", "hi "},
-                                         ShiftCase{0, -2, "  a", "  d", "  g"},
-                                         ShiftCase{1, 1, "ef ", "hi ", "   "},
-                                         ShiftCase{3, 0, "   ", "   ", "   "},
-                                         ShiftCase{0, -7, "   ", "   ", "   "}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleShift,
+    testing::Values(ShiftCase{1, 0, "def", "ghi", "   "}, ShiftCase{-1, 0, "   ", "abc", "def"},
+                    ShiftCase{0, 1, "bc ", "ef ", "hi "}, ShiftCase{0, -2, "  a", "  d", "  g"},
+                    ShiftCase{1, 1, "ef ", "hi ", "   "}, ShiftCase{3, 0, "   ", "   ", "   "},
+                    ShiftCase{0, -7, "   ", "   ", "   "}),
+    test_support::NumberedCaseName());
 
 struct LineInputCase {
     const char* what;
@@ -204,7 +205,9 @@ TEST_P(ConsoleLineInput, ReadsTheLine) {
 
 const BiosKey enter = host::key_enter;
 const BiosKey backspace = host::key_backspace;
-constexpr BiosKey key(char c) { return host::char_key(static_cast<std::uint8_t>(c)); }
+constexpr BiosKey key(char c) {
+    return host::char_key(static_cast<std::uint8_t>(c));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConsoleLineInput,
@@ -213,14 +216,15 @@ INSTANTIATE_TEST_SUITE_P(
         LineInputCase{"empty", {enter}, ""},
         LineInputCase{"backspace", {key('A'), key('b'), backspace, key('c'), enter}, "Ac"},
         LineInputCase{"backspace on empty", {backspace, key('x'), enter}, "x"},
-        LineInputCase{"escape clears", {key('a'), key('b'), host::key_escape, key('c'), enter},
-                      "c"},
+        LineInputCase{
+            "escape clears", {key('a'), key('b'), host::key_escape, key('c'), enter}, "c"},
         LineInputCase{"ctrl+z on empty fails", {host::key_ctrl_z}, std::nullopt},
         LineInputCase{"ctrl+z after text is ignored", {key('a'), host::key_ctrl_z, enter}, "a"},
         LineInputCase{"extended keys are ignored",
                       {key('a'), host::extended_key(host::scan::f1), enter},
                       "a"},
-        LineInputCase{"byte FEh is kept", {key('\xFE'), enter}, "\xFE"}));
+        LineInputCase{"byte FEh is kept", {key('\xFE'), enter}, "\xFE"}),
+    test_support::NumberedCaseName());
 
 TEST(ConsoleLineInputLimit, AcceptsNo128thCharacter) {
     HeadlessRig rig;

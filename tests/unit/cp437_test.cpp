@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "support/case_name.h"
+
 namespace {
 
 using host::append_utf8;
@@ -56,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                     GlyphCase{0x82, 0x00E9}, GlyphCase{0x9E, 0x20A7}, GlyphCase{0xB3, 0x2502},
                     GlyphCase{0xC4, 0x2500}, GlyphCase{0xC9, 0x2554}, GlyphCase{0xD9, 0x2518},
                     GlyphCase{0xDA, 0x250C}, GlyphCase{0xDB, 0x2588}, GlyphCase{0xE1, 0x00DF},
-                    GlyphCase{0xFA, 0x00B7}, GlyphCase{0xFE, 0x25A0}, GlyphCase{0xFF, 0x00A0}));
+                    GlyphCase{0xFA, 0x00B7}, GlyphCase{0xFE, 0x25A0}, GlyphCase{0xFF, 0x00A0}),
+    test_support::NumberedCaseName());
 
 struct ReverseCase {
     char32_t code_point;
@@ -80,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ReverseCase{0x20AC, std::nullopt},   // euro sign: not in CP437
                     ReverseCase{0x4E2D, std::nullopt},   // CJK
                     ReverseCase{0x1F600, std::nullopt})  // emoji
-);
+    ,
+    test_support::NumberedCaseName());
 
 struct Utf8Case {
     char32_t code_point;
@@ -102,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Lengths, Utf8Encoding,
                                          Utf8Case{0x25A0, "\xE2\x96\xA0"},
                                          Utf8Case{0x1F600, "\xF0\x9F\x98\x80"},
                                          Utf8Case{0xD800, "\xEF\xBF\xBD"},  // no surrogates
-                                         Utf8Case{0x110000, "\xEF\xBF\xBD"}));
+                                         Utf8Case{0x110000, "\xEF\xBF\xBD"}),
+                         test_support::NumberedCaseName());
 
 TEST(Cp437Ascii, PrintableAsciiIsItselfAndEverythingIsPrintable) {
     for (int b = 0x20; b < 0x7f; ++b) {
@@ -134,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AsciiCase{0x82, 'e'}, AsciiCase{0x80, 'C'}, AsciiCase{0x9A, 'U'},
                     AsciiCase{0xFA, '.'}, AsciiCase{0xFE, '#'}, AsciiCase{0xDB, '#'},
                     AsciiCase{0x10, '>'}, AsciiCase{0x11, '<'}, AsciiCase{0x18, '^'},
-                    AsciiCase{0x19, 'v'}, AsciiCase{0xFF, ' '}));
+                    AsciiCase{0x19, 'v'}, AsciiCase{0xFF, ' '}),
+    test_support::NumberedCaseName());
 
 }  // namespace

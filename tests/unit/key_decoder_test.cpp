@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
+
 namespace host {
 void PrintTo(const BiosKey& key, std::ostream* os) {
     *os << "{" << int{key.ch} << "," << int{key.scan} << "}";
@@ -326,7 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LiteralCase{"rxvt shift tab", "\x1b[Z", extended_key(scan::shift_tab)},
                     LiteralCase{"rxvt keypad 7", "\x1bOw", char_key('7')},
                     LiteralCase{"rxvt keypad enter", "\x1bOM", host::key_enter},
-                    LiteralCase{"rxvt alt x", "\x1bx", extended_key(45)}));
+                    LiteralCase{"rxvt alt x", "\x1bx", extended_key(45)}),
+    test_support::NumberedCaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     LinuxConsole, KeyDecoderLiteral,
@@ -347,7 +350,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LiteralCase{"linux", "\x1b[D", extended_key(scan::left)},
                     LiteralCase{"linux", "\x1b[G", std::nullopt},  // keypad 5
                     LiteralCase{"linux", "\x1b[Z", extended_key(scan::shift_tab)},
-                    LiteralCase{"linux", "\x7f", host::key_backspace}));
+                    LiteralCase{"linux", "\x7f", host::key_backspace}),
+    test_support::NumberedCaseName());
 
 // What tmux 3.3 sends to a pane with TERM=tmux-256color (recorded from a real session).
 INSTANTIATE_TEST_SUITE_P(
@@ -381,7 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LiteralCase{"tmux Tab", "\t", host::key_tab},
                     LiteralCase{"tmux C-c", "\x03", host::key_ctrl_c},
                     LiteralCase{"tmux C-z", "\x1a", host::key_ctrl_z},
-                    LiteralCase{"tmux M-x", "\x1bx", extended_key(45)}));
+                    LiteralCase{"tmux M-x", "\x1bx", extended_key(45)}),
+    test_support::NumberedCaseName());
 
 // Other forms of the xterm family: older modifier placement, the keypad in application
 // mode, modifyOtherKeys and CSI u.
@@ -414,7 +419,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LiteralCase{"csi u kitty function key", "\x1b[57399u", std::nullopt},
                     LiteralCase{"lf", "\n", host::key_enter},
                     LiteralCase{"nul", std::string(1, '\0'), extended_key(3)},
-                    LiteralCase{"ctrl backslash", "\x1c", char_key(0x1c)}));
+                    LiteralCase{"ctrl backslash", "\x1c", char_key(0x1c)}),
+    test_support::NumberedCaseName());
 
 // ---- Backspace, configured both ways ------------------------------------------------------
 
@@ -440,7 +446,8 @@ INSTANTIATE_TEST_SUITE_P(BothWays, KeyDecoderBackspace,
                                          // CSI u names the key itself, whatever kbs says.
                                          BackspaceCase{0x08, "\x1b[127u", host::key_backspace},
                                          BackspaceCase{0x08, "\x1b[127;5u",
-                                                       host::key_ctrl_backspace}));
+                                                       host::key_ctrl_backspace}),
+                         test_support::NumberedCaseName());
 
 TEST(KeyDecoderBackspace, ExpectedValuesAreTheBiosOnes) {
     EXPECT_EQ(host::key_backspace.ch, 8);
@@ -477,7 +484,8 @@ INSTANTIATE_TEST_SUITE_P(Unknown, KeyDecoderSwallow,
                                          "\x1b]11;rgb:0000/0000/0000\x1b\\",  // OSC, ended by ST
                                          "\x1bP1$r0m\x1b\\",                  // DCS reply
                                          "\x1bP>|xterm(388)\x1b\\", "\x1b_Gi=1;OK\x1b\\",
-                                         "\x1b[57399u"));
+                                         "\x1b[57399u"),
+                         test_support::NumberedCaseName());
 
 TEST(KeyDecoderSwallow, BracketedPasteKeepsTheTextAndDropsTheMarkers) {
     EXPECT_EQ(decode_keys("\x1b[200~hi\r\x1b[201~", KeyDecoderConfig{}),
@@ -530,7 +538,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Utf8Case{"\xed\xa0\x80"
                              "z",
                              {char_key('z')}},  // surrogate
-                    Utf8Case{"\x1b\xc3\xa9", {host::key_escape, char_key(0x82)}}));
+                    Utf8Case{"\x1b\xc3\xa9", {host::key_escape, char_key(0x82)}}),
+    test_support::NumberedCaseName());
 
 TEST(KeyDecoderUtf8, ASingleByteLocaleReadsLatin1) {
     KeyDecoderConfig config;
@@ -578,7 +587,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PartialCase{"\x1bP1$r", std::nullopt}, PartialCase{"\x1b]", extended_key(27)},
                     PartialCase{"\x1bP", extended_key(25)},  // Alt+P
                     PartialCase{"\xc3", std::nullopt}, PartialCase{"\xe2\x96", std::nullopt},
-                    PartialCase{"\xf0\x9f\x98", std::nullopt}));
+                    PartialCase{"\xf0\x9f\x98", std::nullopt}),
+    test_support::NumberedCaseName());
 
 TEST(KeyDecoderPartial, EveryPrefixOfAKeySequenceWaits) {
     KeyDecoderConfig config;

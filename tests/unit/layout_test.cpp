@@ -114,19 +114,45 @@ TEST(ShippedLayouts, RecordDisplayHoldsEveryValueInPlace) {
         }
         return nullptr;
     };
-    const char* names[] = {"pc", "bios_id", "source", "bios_id_date", "bios_sig_file",
-                           "addr_date", "date", "addr_model", "model", "addr_part_number",
-                           "part_number", "addr_compatibility", "compatibility",
-                           "addr_copyright", "copyright", "addr_oem_revision", "oem_revision",
-                           "addr_crc", "crc", "cur_model", "cur_date", "cur_part_number",
-                           "cur_compatibility", "cur_copyright", "cur_oem_revision", "cur_crc",
-                           "pct_model", "pct_date", "pct_part_number", "pct_compatibility",
-                           "pct_copyright", "pct_oem_revision", "match", "data_source"};
+    const char* names[] = {"pc",
+                           "bios_id",
+                           "source",
+                           "bios_id_date",
+                           "bios_sig_file",
+                           "addr_date",
+                           "date",
+                           "addr_model",
+                           "model",
+                           "addr_part_number",
+                           "part_number",
+                           "addr_compatibility",
+                           "compatibility",
+                           "addr_copyright",
+                           "copyright",
+                           "addr_oem_revision",
+                           "oem_revision",
+                           "addr_crc",
+                           "crc",
+                           "cur_model",
+                           "cur_date",
+                           "cur_part_number",
+                           "cur_compatibility",
+                           "cur_copyright",
+                           "cur_oem_revision",
+                           "cur_crc",
+                           "pct_model",
+                           "pct_date",
+                           "pct_part_number",
+                           "pct_compatibility",
+                           "pct_copyright",
+                           "pct_oem_revision",
+                           "match",
+                           "data_source"};
     for (const char* name : names) {
         EXPECT_NE(field(name), nullptr) << name;
     }
-    for (const char* pair : {"model", "date", "part_number", "compatibility", "copyright",
-                             "oem_revision", "crc"}) {
+    for (const char* pair :
+         {"model", "date", "part_number", "compatibility", "copyright", "oem_revision", "crc"}) {
         const auto* machine = field(std::string("cur_") + pair);
         const auto* record = field(pair);
         ASSERT_TRUE(machine && record) << pair;

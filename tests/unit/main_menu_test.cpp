@@ -49,9 +49,8 @@ TEST(QuarvelOptions, LettersAnywhereInEitherCase) {
         bool snow;
     };
     const Case cases[] = {
-        {"", false, false},   {"M", true, false},  {"x s", false, true},
-        {"/m -s", true, true}, {"ms", true, true}, {"mmm", true, false},
-        {"/q", false, false}, {"S", false, true},
+        {"", false, false}, {"M", true, false},   {"x s", false, true}, {"/m -s", true, true},
+        {"ms", true, true}, {"mmm", true, false}, {"/q", false, false}, {"S", false, true},
     };
     for (const Case& c : cases) {
         quarvel::StartOptions options = quarvel::parse_options(c.tail);
@@ -77,7 +76,7 @@ TEST(QuarvelStartUp, ShowsTheMainWindowMenuAndStatusLine) {
     EXPECT_EQ(shown.at(0, 0).attr, 0x17);
     EXPECT_EQ(row(0, 43, 14), " Quarvel 3.2  ");
     EXPECT_EQ(shown.at(23, 79).ch, 0xBC);
-    EXPECT_EQ(shown.at(1, 3).ch, 0xDA);  // the menu at row 1, column 3
+    EXPECT_EQ(shown.at(1, 3).ch, 0xDA);        // the menu at row 1, column 3
     EXPECT_EQ(row(1, 35, 11), " Main Menu ");  // centred over 75 columns
     EXPECT_EQ(row(2, 4, 72),
               "Quick Scan for an Exact Match between Your BIOS ROM and 12 BIOS Database");

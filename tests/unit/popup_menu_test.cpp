@@ -4,6 +4,8 @@
 
 #include "support/headless_rig.h"
 
+#include "support/case_name.h"
+
 namespace {
 
 using console::highlight_attr;
@@ -28,8 +30,12 @@ const std::vector<std::string> options_menu = {
     "No Snow Suppression Required",
 };
 
-constexpr BiosKey ch(char c) { return host::char_key(static_cast<std::uint8_t>(c)); }
-constexpr BiosKey ext(std::uint8_t scan) { return host::extended_key(scan); }
+constexpr BiosKey ch(char c) {
+    return host::char_key(static_cast<std::uint8_t>(c));
+}
+constexpr BiosKey ext(std::uint8_t scan) {
+    return host::extended_key(scan);
+}
 
 TEST(PopUpMenuRules, HighlightSwapsColoursKeepsIntensityDropsBlink) {
     EXPECT_EQ(highlight_attr(0x17), 0x71);
@@ -73,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MatchCase{&options_menu, 'L', 1}, MatchCase{&options_menu, '6', 1},
                     MatchCase{&options_menu, '8', 2}, MatchCase{&options_menu, 'c', 0},
                     MatchCase{&options_menu, 's', 3}, MatchCase{&options_menu, 'n', 4},
-                    MatchCase{&options_menu, 'x', -1}, MatchCase{&options_menu, '7', -1}));
+                    MatchCase{&options_menu, 'x', -1}, MatchCase{&options_menu, '7', -1}),
+    test_support::NumberedCaseName());
 
 TEST(PopUpMenuGeometry, SizesAndPlacesTheWindow) {
     struct Case {
@@ -125,25 +132,26 @@ TEST_P(PopUpMenuKeys, EveryKeyOfTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PopUpMenuKeys,
-    testing::Values(
-        KeysCase{"enter", 1, {host::key_enter}, 1}, KeysCase{"esc", 3, {host::key_escape}, 0},
-        KeysCase{"f10", 2, {ext(68)}, 2}, KeysCase{"down", 1, {ext(80), host::key_enter}, 2},
-        KeysCase{"up on first stays", 1, {ext(72), host::key_enter}, 1},
-        KeysCase{"down on last stays", 5, {ext(80), host::key_enter}, 5},
-        KeysCase{"end", 1, {ext(79), host::key_enter}, 5},
-        KeysCase{"page down", 1, {ext(81), host::key_enter}, 5},
-        KeysCase{"home", 4, {ext(71), host::key_enter}, 1},
-        KeysCase{"page up", 4, {ext(73), host::key_enter}, 1},
-        KeysCase{"start 0 is item 1", 0, {host::key_enter}, 1},
-        KeysCase{"start past the end is the last", 9, {host::key_enter}, 5},
-        KeysCase{"letter", 1, {ch('s')}, 4},
-        KeysCase{"unmatched letter stays", 1, {ch('x'), ext(80), host::key_enter}, 2},
-        KeysCase{"other keys stay",
-                 2,
-                 {ext(75), ext(77), host::key_tab, host::key_backspace, host::key_ctrl_c,
-                  host::key_ctrl_backspace, ext(83), ext(82), ext(59), ext(67), ext(133),
-                  host::key_enter},
-                 2}));
+    testing::Values(KeysCase{"enter", 1, {host::key_enter}, 1},
+                    KeysCase{"esc", 3, {host::key_escape}, 0}, KeysCase{"f10", 2, {ext(68)}, 2},
+                    KeysCase{"down", 1, {ext(80), host::key_enter}, 2},
+                    KeysCase{"up on first stays", 1, {ext(72), host::key_enter}, 1},
+                    KeysCase{"down on last stays", 5, {ext(80), host::key_enter}, 5},
+                    KeysCase{"end", 1, {ext(79), host::key_enter}, 5},
+                    KeysCase{"page down", 1, {ext(81), host::key_enter}, 5},
+                    KeysCase{"home", 4, {ext(71), host::key_enter}, 1},
+                    KeysCase{"page up", 4, {ext(73), host::key_enter}, 1},
+                    KeysCase{"start 0 is item 1", 0, {host::key_enter}, 1},
+                    KeysCase{"start past the end is the last", 9, {host::key_enter}, 5},
+                    KeysCase{"letter", 1, {ch('s')}, 4},
+                    KeysCase{"unmatched letter stays", 1, {ch('x'), ext(80), host::key_enter}, 2},
+                    KeysCase{"other keys stay",
+                             2,
+                             {ext(75), ext(77), host::key_tab, host::key_backspace,
+                              host::key_ctrl_c, host::key_ctrl_backspace, ext(83), ext(82), ext(59),
+                              ext(67), ext(133), host::key_enter},
+                             2}),
+    test_support::NumberedCaseName());
 
 TEST(PopUpMenuDrawing, BarInTheHighlightAttributeMovesAndTheWindowGoes) {
     HeadlessRig rig;

@@ -70,16 +70,20 @@ TEST(RecordReader, ErrorsNameTheLineAndWhatWasExpected) {
         std::string expected;
     };
     const Case cases[] = {
-        {"a(\"x\")\r\nb(\"y\"\r\n", 2, "expected ',' or ')' after argument 1 of b, found the end of the line"},
-        {"known_bios(\"a\",\"b)\r\n", 1, "expected a closing double quote, found the end of the line"},
+        {"a(\"x\")\r\nb(\"y\"\r\n", 2,
+         "expected ',' or ')' after argument 1 of b, found the end of the line"},
+        {"known_bios(\"a\",\"b)\r\n", 1,
+         "expected a closing double quote, found the end of the line"},
         {"known_bios \"a\")\r\n", 1, "expected '(' after known_bios, found '\"'"},
         {"a(\"x\") trailing\r\n", 1, "expected the end of the line after a(...), found 't'"},
         {"\r\n\r\n(\"x\")\r\n", 3, "expected an entry name (a letter or _), found '('"},
-        {"a(,)\r\n", 1, "expected argument 1 (a text in double quotes, an integer or a name), found ','"},
+        {"a(,)\r\n", 1,
+         "expected argument 1 (a text in double quotes, an integer or a name), found ','"},
         {"a(1,\r\n", 1, "expected argument 2 or ')', found the end of the line"},
         {"a(-)\r\n", 1, "expected a digit, found ')'"},
         {"a(99999999999999999999)\r\n", 1, "expected an integer that fits in 64 bits, found '9'"},
-        {"a(\x01)\r\n", 1, "expected argument 1 (a text in double quotes, an integer or a name), found byte 01h"},
+        {"a(\x01)\r\n", 1,
+         "expected argument 1 (a text in double quotes, an integer or a name), found byte 01h"},
     };
     for (const Case& c : cases) {
         auto result = records::read_entries(c.text, "quarvel.dba");
@@ -101,8 +105,9 @@ std::string record_line(const std::vector<std::string>& values) {
 }
 
 std::vector<std::string> values(const std::string& sig, const std::string& model) {
-    return {"PC " + sig, "BIOS", "src", "01/01/90", sig, "FFFF5", "01/01/90", "FFFFE", model,
-            "FE000", "", "FE010", "", "FE020", "", "FE030", "", "FE000", "1234"};
+    return {"PC " + sig, "BIOS",  "src",   "01/01/90", sig,     "FFFF5", "01/01/90",
+            "FFFFE",     model,   "FE000", "",         "FE010", "",      "FE020",
+            "",          "FE030", "",      "FE000",    "1234"};
 }
 
 TEST(SignatureTable, KeepsFileOrderAndTheCount) {
@@ -128,8 +133,8 @@ TEST(SignatureTable, KeepsFileOrderAndTheCount) {
 }
 
 TEST(SignatureTable, FirstOfTwoEqualKeysWinsAndBothAreFound) {
-    std::string text = record_line(values("SAME", "FC")) + record_line(values("SAME", "FE")) +
-                       "bios_count(2)\r\n";
+    std::string text =
+        record_line(values("SAME", "FC")) + record_line(values("SAME", "FE")) + "bios_count(2)\r\n";
     auto table = std::get<records::SignatureTable>(records::parse_signature_file(text, "x"));
     EXPECT_EQ(records::find_by_sig_file(table, "SAME")->model, "FC");
     EXPECT_EQ(records::find_all_by_sig_file(table, "SAME").size(), 2u);
@@ -152,9 +157,12 @@ TEST(SignatureTable, EntriesOfTheWrongShapeAreErrors) {
     const Case cases[] = {
         {"bios_count(1)\r\n" + record_line(eighteen), 2,
          "expected known_bios with 19 texts in double quotes, found 18 arguments"},
-        {"known_bios(\"a\",\"b\",\"c\",\"d\",e,\"f\",\"g\",\"h\",\"i\",\"j\",\"k\",\"l\",\"m\",\"n\","
+        {"known_bios(\"a\",\"b\",\"c\",\"d\",e,\"f\",\"g\",\"h\",\"i\",\"j\",\"k\",\"l\",\"m\","
+         "\"n\","
          "\"o\",\"p\",\"q\",\"r\",\"s\")\r\n",
-         1, "expected a text in double quotes as argument 5 (bios_sig_file) of known_bios, found a name"},
+         1,
+         "expected a text in double quotes as argument 5 (bios_sig_file) of known_bios, found a "
+         "name"},
         {"bios_count(\"3\")\r\n", 1, "expected bios_count with one decimal integer"},
         {"bios_counts(3)\r\n", 1,
          "expected a known_bios(...) or bios_count(...) entry, found bios_counts(...)"},

@@ -16,6 +16,8 @@
 #include "talvor/fatal_stop.h"
 #include "talvor/statistics.h"
 
+#include "support/case_name.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -68,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"0x1234", false, 0, "", false}, AddressCase{"-1", false, 0, "", false},
         AddressCase{"+1", false, 0, "", false}, AddressCase{"FE 00", false, 0, "", false},
         AddressCase{"FE00G", false, 0, "", false}, AddressCase{"FE000\t", false, 0, "", false},
-        AddressCase{"FE00\0"s, false, 0, "", false}));
+        AddressCase{"FE00\0"s, false, 0, "", false}),
+    test_support::NumberedCaseName());
 
 TEST(TalvorAddress, BadTextStopsWithTheConversionMessage) {
     try {

@@ -19,6 +19,8 @@
 #include "talvor/statistics.h"
 #include "talvor/talvor.h"
 
+#include "support/case_name.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -251,7 +253,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, TalvorBadAddressText,
                                          BadAddressCase{"FE000h", 8},
                                          BadAddressCase{"\tFE000", 10, "\u25cbFE000"},
                                          BadAddressCase{"FE000\t", 12, "FE000\u25cb"},
-                                         BadAddressCase{"   ", 14}));
+                                         BadAddressCase{"   ", 14}),
+                         test_support::NumberedCaseName());
 
 TEST(TalvorStops, MissingDatabaseCreatesNoReport) {
     RunDir dir;
@@ -382,7 +385,8 @@ INSTANTIATE_TEST_SUITE_P(Types, TalvorLocationSet,
                                          SetFullCase{10, "Part Number"},
                                          SetFullCase{12, "Compatibility"},
                                          SetFullCase{14, "Copyright"},
-                                         SetFullCase{16, "OEM Revision"}));
+                                         SetFullCase{16, "OEM Revision"}),
+                         test_support::NumberedCaseName());
 
 // ---------------------------------------------------------------------------------------
 // More than 65535 lines are still counted right.
