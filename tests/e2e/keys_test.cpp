@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "support/case_name.h"
 #include "support/tmux_session.h"
 
 namespace {
@@ -20,9 +21,8 @@ TEST_P(TerminalKeys, ArriveAsTheirBiosKey) {
     TmuxSession session(KEY_ECHO_BIN, std::filesystem::temp_directory_path().string());
     ASSERT_TRUE(session.wait_for_text("ready"));
     session.send_keys({GetParam().tmux_key});
-    EXPECT_TRUE(session.wait_for_text(GetParam().shown))
-        << GetParam().tmux_key << "\n"
-        << session.capture().row(2);
+    EXPECT_TRUE(session.wait_for_text(GetParam().shown)) << GetParam().tmux_key << "\n"
+                                                         << session.capture().row(2);
     session.send_keys({"q"});
     EXPECT_EQ(session.wait_for_exit(), 0);
 }
@@ -40,12 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"BTab", "key shift_tab ch=0 scan=15"},
                     KeyCase{"Up", "key up ch=0 scan=72"},
                     KeyCase{"PPage", "key page_up ch=0 scan=73"},
-                    KeyCase{"End", "key end ch=0 scan=79"},
-                    KeyCase{"DC", "key del ch=0 scan=83"},
-                    KeyCase{"Enter", "key enter ch=13"},
-                    KeyCase{"BSpace", "key backspace ch=8"},
-                    KeyCase{"C-c", "key ctrl_c ch=3"},
-                    KeyCase{"C-z", "key character ch=26"}));
+                    KeyCase{"End", "key end ch=0 scan=79"}, KeyCase{"DC", "key del ch=0 scan=83"},
+                    KeyCase{"Enter", "key enter ch=13"}, KeyCase{"BSpace", "key backspace ch=8"},
+                    KeyCase{"C-c", "key ctrl_c ch=3"}, KeyCase{"C-z", "key character ch=26"}),
+    [](const testing::TestParamInfo<KeyCase>& info) {
+        return test_support::identifier_from(info.param.tmux_key);
+    });
 
 TEST(TerminalKeys, LoneEscapeIsTheEscKey) {
     TmuxSession session(KEY_ECHO_BIN, std::filesystem::temp_directory_path().string());
