@@ -63,7 +63,8 @@ void run_on_all_cores(std::size_t count, const std::function<void(std::size_t)>&
 
 const std::vector<host::LongOption>& cli_long_options() {
     static const std::vector<host::LongOption> options = {
-        {"identify", false}, {"json", false}, {"top", true}, {"make-record", true}, {"key", true}};
+        {"identify", false},   {"json", false}, {"top", true},
+        {"make-record", true}, {"key", true},   {"threads", true}};
     return options;
 }
 
@@ -73,6 +74,7 @@ CliRequest cli_request(const host::CommandLine& command_line) {
     bool make_record = false;
     bool json = false;
     bool top = false;
+    bool threads = false;
     for (const auto& [name, value] : command_line.program_options) {
         if (name == "identify") {
             identify = true;
@@ -87,6 +89,16 @@ CliRequest cli_request(const host::CommandLine& command_line) {
                 return request;
             }
             request.top = n;
+        } else if (name == "threads") {
+            threads = true;
+            unsigned n = 0;
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+            if (ec != std::errc() || end != value.data() + value.size()) {
+                request.error =
+                    "--threads needs a whole number (0: one per core), not \"" + value + "\"";
+                return request;
+            }
+            request.threads = n;
         } else if (name == "make-record") {
             if (make_record) {
                 request.error = "--make-record takes one image";
@@ -102,8 +114,8 @@ CliRequest cli_request(const host::CommandLine& command_line) {
         request.error = "--identify and --make-record cannot be used together";
     } else if (make_record) {
         request.mode = CliMode::make_record;
-        if (json || top) {
-            request.error = "--json and --top belong to --identify";
+        if (json || top || threads) {
+            request.error = "--json, --top and --threads belong to --identify";
         } else if (!command_line.operands.empty()) {
             request.error =
                 "--make-record takes one image, not also \"" + command_line.operands.front() + "\"";
@@ -115,8 +127,8 @@ CliRequest cli_request(const host::CommandLine& command_line) {
         if (request.key) {
             request.error = "--key belongs to --make-record";
         }
-    } else if (json || top) {
-        request.error = "--json and --top belong to --identify";
+    } else if (json || top || threads) {
+        request.error = "--json, --top and --threads belong to --identify";
     } else if (request.key) {
         request.error = "--key belongs to --make-record";
     }
@@ -180,7 +192,7 @@ CliOutput run_identify(const CliRequest& request, const host::HostSettings& sett
         report = identify_image(table, window.bytes, static_cast<std::size_t>(request.top));
         report.image = images[i].empty() ? window.source : images[i];
     };
-    run_on_all_cores(images.size(), identify_one);
+    run_on_all_cores(images.size(), identify_one, request.threads);
 
     CliOutput output;
     bool all_exact = true;

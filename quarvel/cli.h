@@ -29,6 +29,7 @@ struct CliRequest {
     CliMode mode = CliMode::interactive;
     bool json = false;
     int top = 5;
+    unsigned threads = 0;  // --threads: images scored at once; 0, one per core
     std::string make_record_image;
     std::optional<std::string> key;
     std::vector<std::string> images;  // the operands of --identify

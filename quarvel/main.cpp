@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* usage_text =
     "Usage: quarvel [--rom FILE] [--printer DEST] [m] [s]\n"
-    "       quarvel --identify [--json] [--top N] [IMAGE...]\n"
+    "       quarvel --identify [--json] [--top N] [--threads N] [IMAGE...]\n"
     "       quarvel --make-record IMAGE [--key KEY]\n"
     "Identifies this PC's BIOS by comparing its ROM with the signature database.\n"
     "\n"
@@ -32,6 +32,7 @@ constexpr const char* usage_text =
     "                   without the text screen; exit 0 when all match exactly, else 1\n"
     "  --json           with --identify: one JSON document\n"
     "  --top N          with --identify: the N best matches (default 5)\n"
+    "  --threads N      with --identify: score N images at once (default: one per core)\n"
     "  --make-record IMAGE  print a database line for the ROM image\n"
     "  --key KEY        with --make-record: its bios_sig_file (default: from the file name)\n"
     "  --help, --version\n";

@@ -47,5 +47,6 @@ if [ -n "$rom_image" ]; then
     [ "$status" -le 1 ] || { cat "$work/identify.err" >&2; fail "installed quarvel --identify failed"; }
     grep -q "\"database\": \"$prefix/share/quarvel/quarvel.dba\"" "$work/identify.json" ||
         { cat "$work/identify.json" >&2; fail "installed quarvel did not read its installed database"; }
+    echo "install test: the installed quarvel read $prefix/share/quarvel/quarvel.dba"
 fi
 echo "install test: installed into $prefix and checked"

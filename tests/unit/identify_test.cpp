@@ -1,0 +1,456 @@
+// quarvel --identify: the same exact matches, verdicts and ranking as menu items 1 and 3
+// show for the same image and database, as plain text and as JSON, with its exit status.
+#include "quarvel/identify.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/keys.h"
+#include "host/rom_window.h"
+#include "quarvel/best_match.h"
+#include "quarvel/exact_scan.h"
+#include "records/signature_db.h"
+#include "support/quarvel_rig.h"
+#include "support/rom_corpus.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const host::BiosKey f10 = host::extended_key(host::scan::f10);
+
+records::SignatureTable sample_database() {
+    std::string text = test_support::shipped_data_file("quarvel.dba");
+    auto table = records::parse_signature_file(text, "quarvel.dba");
+    if (auto* error = std::get_if<records::ReadError>(&table)) {
+        throw std::runtime_error("the sample database does not read: " + error->message());
+    }
+    return std::get<records::SignatureTable>(table);
+}
+
+struct ImageCase {
+    std::string name;
+    std::string path;
+};
+void PrintTo(const ImageCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The demo image with one letter of its copyright notice changed: no record matches it
+// exactly, and the demo records score high but unequal.
+constexpr const char* altered_demo = "altered demo image";
+
+// The demo image, in which the sample database finds QVDEMO01, and the free BIOS images
+// of Debian's seabios and bochsbios packages, which it does not know.
+std::vector<ImageCase> identify_images() {
+    return {{"DemoImage", QUARVEL_DEMO_ROM},
+            {"AlteredDemoImage", altered_demo},
+            {"SeaBios", "/usr/share/seabios/bios.bin"},
+            {"SeaBios256k", "/usr/share/seabios/bios-256k.bin"},
+            {"SeaBiosMicrovm", "/usr/share/seabios/bios-microvm.bin"},
+            {"Bochs", "/usr/share/bochs/BIOS-bochs-latest"}};
+}
+
+quarvel::RomImage load_image(const std::string& path) {
+    if (path == altered_demo) {
+        quarvel::RomImage rom = load_image(QUARVEL_DEMO_ROM);
+        rom[0xE041] ^= 0x20;  // "Copyright" becomes "COpyright"
+        return rom;
+    }
+    auto rom = host::load_rom_image(path);
+    if (auto* error = std::get_if<std::string>(&rom)) {
+        throw std::runtime_error(*error);
+    }
+    return std::get<host::RomWindow>(rom).bytes;
+}
+
+// A record as the display shows it: its name, the overall score and the verdict's rows.
+struct Shown {
+    std::string sig_file;
+    std::string match;
+    std::string verdict_top;  // interior row 2 (blank for verdict A)
+    std::string verdict_next;
+
+    bool operator==(const Shown&) const = default;
+};
+void PrintTo(const Shown& s, std::ostream* out) {
+    *out << s.sig_file << " " << s.match << " [" << s.verdict_top << "|" << s.verdict_next << "]";
+}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
+// Every record display of a menu run: one key was read for each.
+std::vector<Shown> shown_records(const test_support::QuarvelRig& rig, std::size_t reads) {
+    using namespace test_support;
+    std::vector<Shown> shown;
+    for (std::size_t n = 0; n < reads; ++n) {
+        shown.push_back(
+            {trimmed(rig.text_at_read(n, sig_file_row, sig_file_col, 8)),
+             rig.text_at_read(n, match_row, match_col, 3),
+             trimmed(rig.text_at_read(n, verdict_screen_row, verdict_screen_col, 31)),
+             trimmed(rig.text_at_read(n, verdict_screen_row + 1, verdict_screen_col, 31))});
+    }
+    return shown;
+}
+
+// The verdict rows the display writes for a verdict.
+std::pair<std::string, std::string> verdict_rows(quarvel::Verdict verdict) {
+    switch (verdict) {
+        case quarvel::Verdict::a:
+            return {"", "Your BIOS Signature is in our"};
+        case quarvel::Verdict::b:
+            return {"Your BIOS Signature is in our", "Database as shown below, but"};
+        case quarvel::Verdict::c:
+            break;
+    }
+    return {"Your BIOS does not match the", "currently displayed database"};
+}
+
+std::string score_field(int score) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%3d", score);
+    return text;
+}
+
+class IdentifyLikeTheMenu : public testing::TestWithParam<ImageCase> {
+  protected:
+    void SetUp() override {
+        if (GetParam().path != altered_demo && !fs::exists(GetParam().path)) {
+            GTEST_SKIP() << GetParam().path << " is not there (Debian packages seabios, bochsbios)";
+        }
+        table = sample_database();
+        rom = load_image(GetParam().path);
+        report = quarvel::identify_image(table, rom, table.records.size());
+    }
+    records::SignatureTable table;
+    quarvel::RomImage rom{};
+    quarvel::ImageReport report;
+};
+
+TEST_P(IdentifyLikeTheMenu, ExactMatchesAndVerdictsAreThoseOfTheQuickScan) {
+    test_support::QuarvelRig rig;
+    rig.set_database(table.records);
+    rig.set_rom(rom);
+    for (std::size_t i = 0; i < report.exact.size(); ++i) {
+        rig.rig.keys.push_key(f10);
+    }
+    rig.rig.keys.push_key(host::BiosKey{'n', 0x31});  // no capture at the invitation
+    quarvel::exact_scan(rig.app);
+
+    std::vector<Shown> expected;
+    for (const quarvel::ExactMatch& match : report.exact) {
+        auto [top, next] = verdict_rows(match.verdict);
+        expected.push_back({table.records[match.display_index].bios_sig_file,
+                            score_field(match.score), top, next});
+    }
+    ASSERT_GE(rig.reads(), 1u);
+    EXPECT_EQ(shown_records(rig, rig.reads() - 1), expected);
+    if (GetParam().name == "AlteredDemoImage") {
+        EXPECT_TRUE(report.exact.empty());
+        EXPECT_EQ(rig.reads(), 1u);  // the capture invitation only
+    }
+    if (GetParam().name == "DemoImage") {
+        ASSERT_FALSE(report.exact.empty());
+        EXPECT_EQ(table.records[report.exact.front().display_index].bios_sig_file, "QVDEMO01");
+        EXPECT_EQ(quarvel::verdict_text(report.exact.front().verdict), "exact, CRC equal");
+    }
+}
+
+TEST_P(IdentifyLikeTheMenu, BestMatchesAreRankedAsMenuItemThreeShowsThem) {
+    test_support::QuarvelRig rig;
+    rig.set_database(table.records);
+    rig.set_rom(rom);
+    for (std::size_t i = 0; i < table.records.size(); ++i) {
+        rig.rig.keys.push_key(f10);
+    }
+    quarvel::best_match_all(rig.app);
+
+    std::vector<Shown> shown = shown_records(rig, rig.reads());
+    ASSERT_EQ(shown.size(), report.best.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].sig_file, report.best[i].bios_sig_file) << "rank " << i + 1;
+        EXPECT_EQ(shown[i].match, score_field(report.best[i].score)) << "rank " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, IdentifyLikeTheMenu, testing::ValuesIn(identify_images()),
+                         [](const testing::TestParamInfo<ImageCase>& info) {
+                             return info.param.name;
+                         });
+
+// --- The program itself -------------------------------------------------------------------
+
+struct ProgramRun {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+// Runs `argv` in `dir` with extra environment settings, standard input from /dev/null.
+ProgramRun run_in(const fs::path& dir, const std::vector<std::string>& argv,
+                  const std::vector<std::string>& env = {}) {
+    fs::path out_file = dir / ".run.out";
+    fs::path err_file = dir / ".run.err";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) {
+            _exit(127);
+        }
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (const std::string& setting : env) {
+            putenv(const_cast<char*>(setting.c_str()));
+        }
+        std::vector<char*> args;
+        for (const std::string& arg : argv) {
+            args.push_back(const_cast<char*>(arg.c_str()));
+        }
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ProgramRun run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = test_support::read_whole_file(out_file);
+    run.err = test_support::read_whole_file(err_file);
+    fs::remove(out_file);
+    fs::remove(err_file);
+    return run;
+}
+
+// A directory holding the sample database, with no installed data directory to fall
+// back on.
+class IdentifyProgram : public testing::Test {
+  protected:
+    void SetUp() override {
+        fs::copy_file(fs::path(PROJECT_DATA_DIR) / "quarvel.dba", dir.path() / "quarvel.dba");
+        // An image the sample database does not know: all FFh, model byte FFh.
+        dir.write("blank.rom", std::string(65536, '\xFF'));
+    }
+    ProgramRun identify(std::vector<std::string> args, std::vector<std::string> env = {}) {
+        args.insert(args.begin(), {QUARVEL_BIN, "--identify"});
+        env.push_back("QUARVEL_DATA_DIR=/nonexistent-quarvel-data");
+        return run_in(dir.path(), args, env);
+    }
+    std::vector<ImageCase> present_images() const {
+        std::vector<ImageCase> images;
+        for (const ImageCase& image : identify_images()) {
+            if (image.path != altered_demo && fs::exists(image.path)) {
+                images.push_back(image);
+            }
+        }
+        return images;
+    }
+    test_support::TempDir dir;
+};
+
+TEST_F(IdentifyProgram, PrintsThePlainReportOfEachImageInArgumentOrder) {
+    records::SignatureTable table = sample_database();
+    std::vector<std::string> args = {"--top", "7"};
+    std::vector<quarvel::ImageReport> reports;
+    auto images = present_images();
+    // Twice over, and reversed: the order of the output is the order of the arguments.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t k = 0; k < images.size(); ++k) {
+            const ImageCase& image = pass == 0 ? images[k] : images[images.size() - 1 - k];
+            args.push_back(image.path);
+            reports.push_back(quarvel::identify_image(table, load_image(image.path), 7));
+            reports.back().image = image.path;
+        }
+    }
+    ProgramRun run = identify(args);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, quarvel::format_plain_report(table, reports));
+    bool all_exact = true;
+    for (const auto& report : reports) {
+        all_exact = all_exact && !report.exact.empty();
+    }
+    EXPECT_EQ(run.status, all_exact ? 0 : 1);
+}
+
+TEST_F(IdentifyProgram, TheDemoImageMatchesExactlyWithItsCrc) {
+    ProgramRun run = identify({QUARVEL_DEMO_ROM});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("exact: QVDEMO01  exact, CRC equal"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("best:  100%  QVDEMO01  Quarvel demonstration AT | "
+                           "Quarvel Demo BIOS 1.00\n"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST_F(IdentifyProgram, WithoutAnImageIdentifiesTheRomNamedInTheEnvironment) {
+    ProgramRun run = identify({}, {std::string("QUARVEL_ROM=") + QUARVEL_DEMO_ROM});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), std::string("image: ") + QUARVEL_DEMO_ROM);
+    EXPECT_NE(run.out.find("exact: QVDEMO01"), std::string::npos) << run.out;
+}
+
+// The JSON document read by Python's own parser, boiled down to one line per fact.
+std::string json_facts(const fs::path& dir, const std::string& json) {
+    fs::path file = dir / "report.json";
+    {
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        std::fwrite(json.data(), 1, json.size(), out);
+        std::fclose(out);
+    }
+    static const char* script =
+        "import json,sys\n"
+        "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+        "print('records',d['records'])\n"
+        "for i in d['images']:\n"
+        "  print('image',i['image'])\n"
+        "  if 'error' in i: print('error',i['error']); continue\n"
+        "  print('model',i['model'],'exact_match',i['exact_match'])\n"
+        "  for e in i['exact']: print('exact',e['bios_sig_file'],e['score'],e['crc'],"
+        "e['rom_crc'],e['crc_equal'],e['verdict'],'|',e['pc'],'|',e['bios_id'])\n"
+        "  for b in i['best']: print('best',b['rank'],b['score'],b['bios_sig_file'],'|',"
+        "b['pc'],'|',b['bios_id'])\n";
+    fs::path script_file = dir / "facts.py";
+    {
+        std::FILE* out = std::fopen(script_file.c_str(), "wb");
+        std::fputs(script, out);
+        std::fclose(out);
+    }
+    ProgramRun run = run_in(dir, {"/bin/sh", "-c", "python3 facts.py report.json"});
+    EXPECT_EQ(run.status, 0) << run.err << "\n" << json;
+    return run.out;
+}
+
+std::string expected_facts(const records::SignatureTable& table,
+                           const std::vector<quarvel::ImageReport>& reports) {
+    std::string facts = "records " + std::to_string(table.records.size()) + "\n";
+    for (const quarvel::ImageReport& report : reports) {
+        facts += "image " + report.image + "\n";
+        if (!report.error.empty()) {
+            facts += "error " + report.error + "\n";
+            continue;
+        }
+        facts += "model " + report.model + " exact_match " +
+                 (report.exact.empty() ? "False" : "True") + "\n";
+        for (const auto& match : report.exact) {
+            const auto& record = table.records[match.display_index];
+            facts += "exact " + record.bios_sig_file + " " + std::to_string(match.score) + " " +
+                     record.crc + " " + match.machine_crc + " " +
+                     (match.crc_equal ? "True" : "False") + " " +
+                     std::string(quarvel::verdict_text(match.verdict)) + " | " +
+                     quarvel::cp437_to_utf8(record.pc) + " | " +
+                     quarvel::cp437_to_utf8(record.bios_id) + "\n";
+        }
+        for (std::size_t i = 0; i < report.best.size(); ++i) {
+            const auto& entry = report.best[i];
+            const auto& record = table.records[entry.display_index];
+            facts += "best " + std::to_string(i + 1) + " " + std::to_string(entry.score) + " " +
+                     entry.bios_sig_file + " | " + quarvel::cp437_to_utf8(record.pc) + " | " +
+                     quarvel::cp437_to_utf8(record.bios_id) + "\n";
+        }
+    }
+    return facts;
+}
+
+TEST_F(IdentifyProgram, JsonParsesAndHoldsTheSameFacts) {
+    records::SignatureTable table = sample_database();
+    std::vector<std::string> args = {"--json", "--top", "4"};
+    std::vector<quarvel::ImageReport> reports;
+    for (const ImageCase& image : present_images()) {
+        args.push_back(image.path);
+        reports.push_back(quarvel::identify_image(table, load_image(image.path), 4));
+        reports.back().image = image.path;
+    }
+    ProgramRun run = identify(args);
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << run.err;
+    EXPECT_EQ(json_facts(dir.path(), run.out), expected_facts(table, reports));
+    EXPECT_NE(run.out.find("\"database\": \"quarvel.dba\""), std::string::npos);
+}
+
+TEST_F(IdentifyProgram, JsonOfAnUnreadableImageNamesItAndItsError) {
+    ProgramRun run = identify({"--json", QUARVEL_DEMO_ROM, "missing.rom"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("missing.rom"), std::string::npos) << run.err;
+    std::string facts = json_facts(dir.path(), run.out);
+    EXPECT_NE(facts.find("image missing.rom\nerror cannot read the ROM image missing.rom"),
+              std::string::npos)
+        << facts;
+}
+
+TEST(JsonString, EscapesWhatJsonCannotCarryAndKeepsCodePage437) {
+    EXPECT_EQ(quarvel::json_string("plain"), "\"plain\"");
+    EXPECT_EQ(quarvel::json_string("a\"b\\c"), "\"a\\\"b\\\\c\"");
+    EXPECT_EQ(quarvel::json_string("\n\r\t\x01"), "\"\\n\\r\\t\\u0001\"");
+    EXPECT_EQ(quarvel::json_string("\x7F"), "\"\\u007f\"");
+    EXPECT_EQ(quarvel::json_string("\xFA"), "\"\xC2\xB7\"");                // the middle dot U+00B7
+    EXPECT_EQ(quarvel::json_string("\x82t\xE9"), "\"\xC3\xA9t\xCE\x98\"");  // é, Θ
+}
+
+struct StatusCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::string database;  // replaces the sample database when not empty; "-" removes it
+    int status = 0;
+    std::string message;  // part of standard error
+};
+void PrintTo(const StatusCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class IdentifyExitStatus : public IdentifyProgram,
+                           public testing::WithParamInterface<StatusCase> {};
+
+TEST_P(IdentifyExitStatus, TellsWhetherEveryImageMatchedExactly) {
+    const StatusCase& c = GetParam();
+    if (c.database == "-") {
+        fs::remove(dir.path() / "quarvel.dba");
+    } else if (!c.database.empty()) {
+        std::FILE* out = std::fopen((dir.path() / "quarvel.dba").c_str(), "wb");
+        std::fputs(c.database.c_str(), out);
+        std::fclose(out);
+    }
+    ProgramRun run = identify(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.message.empty()) {
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, IdentifyExitStatus,
+    testing::Values(
+        StatusCase{"EveryImageMatches", {QUARVEL_DEMO_ROM, QUARVEL_DEMO_ROM}, "", 0, ""},
+        StatusCase{"OneImageHasNoExactMatch", {QUARVEL_DEMO_ROM, "blank.rom"}, "", 1, ""},
+        StatusCase{"AnImageCannotBeRead",
+                   {QUARVEL_DEMO_ROM, "no-such-image.bin"},
+                   "",
+                   2,
+                   "no-such-image.bin"},
+        StatusCase{"TheDatabaseHasABadLine",
+                   {QUARVEL_DEMO_ROM},
+                   "known_bios(\"a\",\"b\")\r\nbios_count(1)\r\n",
+                   2,
+                   "quarvel.dba"},
+        StatusCase{"TheDatabaseIsMissing", {QUARVEL_DEMO_ROM}, "-", 2, "quarvel.dba"},
+        StatusCase{"TopIsNotANumber", {"--top", "many", QUARVEL_DEMO_ROM}, "", 2, "--top"}),
+    [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
+
+}  // namespace
