@@ -92,6 +92,26 @@ std::string json_string(std::string_view cp437_text) {
 
 namespace {
 
+// The length of the UTF-8 sequence at `text[i]`, or 0 when none starts there.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
+    auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
+    std::uint8_t lead = byte(i);
+    std::size_t length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 0;
+    if (length == 0 || i + length > text.size() || (length == 2 && lead < 0xC2)) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) >> 6) != 0x2) {
+            return 0;
+        }
+    }
+    return length;
+}
+
 std::string padded(std::string_view text, std::size_t width) {
     std::string out = cp437_to_utf8(text);
     if (text.size() < width) {
@@ -102,6 +122,25 @@ std::string padded(std::string_view text, std::size_t width) {
 
 }  // namespace
 
+std::string json_name_string(std::string_view name) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < name.size();) {
+        std::size_t length = utf8_sequence_length(name, i);
+        if (length == 1) {
+            out += json_string(name.substr(i, 1)).substr(1, std::string::npos);
+            out.pop_back();
+        } else if (length > 1) {
+            out += name.substr(i, length);
+        } else {
+            out += "\\ufffd";
+            length = 1;
+        }
+        i += length;
+    }
+    out.push_back('"');
+    return out;
+}
+
 std::string format_plain_report(const records::SignatureTable& table,
                                 const std::vector<ImageReport>& reports) {
     std::string out;
@@ -110,9 +149,9 @@ std::string format_plain_report(const records::SignatureTable& table,
         if (r > 0) {
             out += "\n";
         }
-        out += "image: " + cp437_to_utf8(report.image) + "\n";
+        out += "image: " + report.image + "\n";
         if (!report.error.empty()) {
-            out += "error: " + cp437_to_utf8(report.error) + "\n";
+            out += "error: " + report.error + "\n";
             continue;
         }
         out += "model: " + report.model + "\n";
@@ -145,15 +184,15 @@ std::string format_plain_report(const records::SignatureTable& table,
 
 std::string format_json_report(const records::SignatureTable& table, std::string_view database,
                                const std::vector<ImageReport>& reports) {
-    std::string out = "{\n  \"database\": " + json_string(database) +
+    std::string out = "{\n  \"database\": " + json_name_string(database) +
                       ",\n  \"records\": " + std::to_string(table.records.size()) +
                       ",\n  \"images\": [";
     for (std::size_t r = 0; r < reports.size(); ++r) {
         const ImageReport& report = reports[r];
         out += r == 0 ? "\n" : ",\n";
-        out += "    {\n      \"image\": " + json_string(report.image) + ",\n";
+        out += "    {\n      \"image\": " + json_name_string(report.image) + ",\n";
         if (!report.error.empty()) {
-            out += "      \"error\": " + json_string(report.error) + "\n    }";
+            out += "      \"error\": " + json_name_string(report.error) + "\n    }";
             continue;
         }
         out += "      \"model\": " + json_string(report.model) + ",\n";

@@ -43,6 +43,10 @@ std::string format_json_report(const records::SignatureTable& table, std::string
 // characters escaped, bytes from 80h up as the Unicode characters they show.
 std::string json_string(std::string_view cp437_text);
 
+// A JSON string literal for a file name or a message about one: UTF-8 as it is, bytes
+// that are not UTF-8 as U+FFFD, quotes, backslashes and control characters escaped.
+std::string json_name_string(std::string_view name);
+
 // A text of code page 437 bytes as UTF-8, for a terminal or a pipe.
 std::string cp437_to_utf8(std::string_view cp437_text);
 

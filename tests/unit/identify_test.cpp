@@ -402,6 +402,13 @@ TEST(JsonString, EscapesWhatJsonCannotCarryAndKeepsCodePage437) {
     EXPECT_EQ(quarvel::json_string("\x82t\xE9"), "\"\xC3\xA9t\xCE\x98\"");  // é, Θ
 }
 
+TEST(JsonNameString, KeepsUtf8FileNamesAndMarksOtherBytes) {
+    EXPECT_EQ(quarvel::json_name_string("roms/caf\xC3\xA9.bin"), "\"roms/caf\xC3\xA9.bin\"");
+    EXPECT_EQ(quarvel::json_name_string("a\"b\\c\n"), "\"a\\\"b\\\\c\\n\"");
+    EXPECT_EQ(quarvel::json_name_string("bad\xE9.bin"), "\"bad\\ufffd.bin\"");
+    EXPECT_EQ(quarvel::json_name_string("cut\xE2\x82"), "\"cut\\ufffd\\ufffd\"");
+}
+
 struct StatusCase {
     std::string name;
     std::vector<std::string> args;
