@@ -409,7 +409,12 @@ std::vector<Candidate> particular_candidates(const std::vector<RomText>& runs) {
             continue;
         }
         int score = static_cast<int>(distinct * 10 + text.text.size());
-        result.push_back({text, (is_prose(text.text) ? 1 : 1000) + score});
+        // Runs without blanks are code and data; runs with blanks are messages, and
+        // messages (format strings too) stay the same from one build to the next.
+        std::size_t blanks =
+            static_cast<std::size_t>(std::count(text.text.begin(), text.text.end(), ' '));
+        int kind = is_prose(text.text) ? 1 : blanks > 1 ? 1000 : 2000;
+        result.push_back({text, kind + score});
     }
     return result;
 }
