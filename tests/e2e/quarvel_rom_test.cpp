@@ -1,0 +1,121 @@
+// QUARVEL opens its ROM window at start-up: an image named by --rom or QUARVEL_ROM, else
+// the machine's own ROM. One that cannot be read is reported on standard error, naming the
+// file and the reason, before the screen comes up.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::shell_quote;
+using test_support::TmuxSession;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class RomDir {
+  public:
+    RomDir() {
+        std::string pattern = (fs::temp_directory_path() / "quarvel-rom-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+        for (const char* name : {"quarvel1.scr", "quarvel2.scr", "quarvel.dba"}) {
+            fs::copy_file(fs::path(PROJECT_DATA_DIR) / name, path_ / name);
+        }
+        std::ofstream(path_ / "rom.bin", std::ios::binary) << std::string(65536, '\xFF');
+        std::ofstream(path_ / "empty.bin", std::ios::binary);
+        fs::create_directory(path_ / "folder.bin");
+    }
+    ~RomDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+    std::string read(const std::string& name) const { return read_file(path_ / name); }
+    // QUARVEL with `environment` and `arguments`, its standard error into a file; the
+    // pane's exit status is QUARVEL's.
+    std::string command(const std::string& environment, const std::string& arguments) const {
+        return "sh -c " + shell_quote("unset QUARVEL_ROM; QUARVEL_DATA_DIR=/nonexistent " +
+                                      environment + " exec " + std::string(QUARVEL_BIN) + " " +
+                                      arguments + " 2> stderr.txt");
+    }
+
+  private:
+    fs::path path_;
+};
+
+struct RomCase {
+    const char* label;
+    const char* environment;
+    const char* arguments;
+    const char* message;
+};
+
+void PrintTo(const RomCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class QuarvelRomFailure : public testing::TestWithParam<RomCase> {};
+
+TEST_P(QuarvelRomFailure, IsReportedBeforeTheScreenComesUp) {
+    RomDir dir;
+    TmuxSession session(dir.command(GetParam().environment, GetParam().arguments),
+                        dir.path().string());
+    EXPECT_EQ(session.wait_for_exit(), 2);
+    std::string error = dir.read("stderr.txt");
+    EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+    EXPECT_EQ(error.find('\x1b'), std::string::npos) << "no terminal sequences: " << error;
+    EXPECT_FALSE(session.capture().contains("Quarvel 3.2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuarvelRomFailure,
+    testing::Values(
+        RomCase{"missing_by_option", "", "--rom missing.bin",
+                "quarvel: cannot read the ROM image missing.bin: No such file or directory"},
+        RomCase{"missing_by_environment", "QUARVEL_ROM=gone.bin", "",
+                "quarvel: cannot read the ROM image gone.bin: No such file or directory"},
+        RomCase{"option_wins_over_environment", "QUARVEL_ROM=rom.bin", "--rom missing.bin",
+                "cannot read the ROM image missing.bin: No such file or directory"},
+        RomCase{"a_directory", "", "--rom folder.bin",
+                "quarvel: cannot read the ROM image folder.bin: Is a directory"},
+        RomCase{"empty", "", "--rom empty.bin",
+                "quarvel: cannot use the ROM image empty.bin: the file is empty"},
+        RomCase{"option_without_value", "", "--rom", "quarvel: option --rom needs a value"}),
+    [](const testing::TestParamInfo<RomCase>& info) { return std::string(info.param.label); });
+
+TEST(QuarvelRom, WithoutAnImageOrTheMachinesRomTheReportSaysHowToNameOne) {
+    if (fs::exists("/dev/mem")) {
+        GTEST_SKIP() << "this machine has /dev/mem, so its own ROM may be readable";
+    }
+    RomDir dir;
+    TmuxSession session(dir.command("", ""), dir.path().string());
+    EXPECT_EQ(session.wait_for_exit(), 2);
+    std::string error = dir.read("stderr.txt");
+    EXPECT_NE(error.find("quarvel: cannot read this machine's ROM (/dev/mem: No such file or "
+                         "directory)"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("name a ROM image with --rom FILE or the environment variable "
+                         "QUARVEL_ROM"),
+              std::string::npos)
+        << error;
+}
+
+TEST(QuarvelRom, AnImageNamedByTheEnvironmentIsUsed) {
+    RomDir dir;
+    TmuxSession session(dir.command("QUARVEL_ROM=rom.bin", ""), dir.path().string());
+    ASSERT_TRUE(session.wait_for_text(" Main Menu ")) << dir.read("stderr.txt");
+    session.send_escape();
+    EXPECT_EQ(session.wait_for_exit(), 0);
+}
+
+}  // namespace
