@@ -337,4 +337,32 @@ TEST(KorvathTerminal, HundredArrowKeysAtOnceAreAllActedOn) {
     EXPECT_EQ(held.wait_for_exit(), 0);
 }
 
+TEST(KorvathTerminal, ChoiceThatCannotBeWrittenIsAFailure) {
+    KorvathDir dir;
+    TmuxSession session(dir.command("> /dev/full"), dir.path().string());
+    start_browsing(session);
+    session.send_keys(repeat("Down", 20));
+    session.send_keys(repeat("Right", 25));
+    ASSERT_TRUE(session.wait_until([&](const test_support::Screen&) {
+        return session.capture_attributes().at(21, 26) == 0x01;
+    }));
+    session.send_keys({"F10"});
+    ASSERT_TRUE(session.wait_until([&](const test_support::Screen&) {
+        return fs::exists(dir.path() / "status.txt") && !dir.read("status.txt").empty();
+    }));
+    EXPECT_EQ(dir.read("status.txt"), "1\n");
+    EXPECT_NE(dir.read("stderr.txt").find("standard output"), std::string::npos)
+        << dir.read("stderr.txt");
+}
+
+TEST(KorvathCommandLine, VersionAndHelpNeedNoTerminal) {
+    EXPECT_EQ(test_support::run_and_read(std::string(KORVATH_BIN) + " --version"),
+              "korvath 1.28\n");
+    EXPECT_NE(test_support::run_and_read(std::string(KORVATH_BIN) + " --help").find("Choice= "),
+              std::string::npos);
+    EXPECT_NE(
+        test_support::run_and_read(std::string(KORVATH_BIN) + " --bogus 2>&1").find("korvath: "),
+        std::string::npos);
+}
+
 }  // namespace
