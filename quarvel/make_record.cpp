@@ -124,17 +124,24 @@ int length_score(const RomText& text) {
     return static_cast<int>(text.text.size());
 }
 
-// Tables of characters in order (keyboard maps, hexadecimal digits) stand in every BIOS
-// alike and tell nothing: five characters in a row that each follow the one before.
+// Tables stand in every BIOS alike and tell nothing: five characters in a row that each
+// follow (or precede) the one before (hexadecimal digits, the alphabet), or a piece of the
+// keyboard's scan code maps, which follow the keys' order instead.
 bool is_table_like(std::string_view text) {
-    std::size_t in_order = 1;
+    std::size_t rising = 1;
+    std::size_t falling = 1;
     for (std::size_t i = 1; i < text.size(); ++i) {
-        in_order = text[i] == text[i - 1] + 1 ? in_order + 1 : 1;
-        if (in_order >= 5) {
+        rising = text[i] == text[i - 1] + 1 ? rising + 1 : 1;
+        falling = text[i] == text[i - 1] - 1 ? falling + 1 : 1;
+        if (rising >= 5 || falling >= 5) {
             return true;
         }
     }
-    return false;
+    static constexpr std::array<std::string_view, 10> keyboard_rows = {
+        "1234", "qwer", "QWER", "asdf", "ASDF", "zxcv", "ZXCV", "!@#$", "789-456", "uiop"};
+    return std::any_of(keyboard_rows.begin(), keyboard_rows.end(), [&](std::string_view row) {
+        return text.find(row) != std::string_view::npos;
+    });
 }
 
 // Where each kind of text begins inside a run. A run often holds several ("IBM
@@ -409,12 +416,7 @@ std::vector<Candidate> particular_candidates(const std::vector<RomText>& runs) {
             continue;
         }
         int score = static_cast<int>(distinct * 10 + text.text.size());
-        // Runs without blanks are code and data; runs with blanks are messages, and
-        // messages (format strings too) stay the same from one build to the next.
-        std::size_t blanks =
-            static_cast<std::size_t>(std::count(text.text.begin(), text.text.end(), ' '));
-        int kind = is_prose(text.text) ? 1 : blanks > 1 ? 1000 : 2000;
-        result.push_back({text, kind + score});
+        result.push_back({text, (is_prose(text.text) ? 1 : 1000) + score});
     }
     return result;
 }

@@ -75,6 +75,30 @@ TEST(FindSignatureTexts, NeverTakesAQuoteOrABackslash) {
     }
 }
 
+TEST(FindSignatureTexts, TakesNoKeyboardOrDigitTableForAText) {
+    RomImage rom = rom_filled(0x90);
+    put(rom, 0xE000,
+        "\x01"
+        "789-456+1230.\x01"
+        "!@#$%^&*()_+\x01"
+        "0987654321\x01");
+    put(rom, 0xE040,
+        "\x01"
+        "QWERTYUIOP{}\x01"
+        "ASDFGHJKL:~\x01"
+        "0123456789ABCDEF\x01");
+    put(rom, 0xE080,
+        "\x01"
+        "Q$7{kR2)w9\x01");  // what code bytes leave
+    put(rom, 0xFFF5, "01/10/86");
+    quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0xE000);
+    for (const quarvel::RomText* text :
+         {&found.part_number, &found.compatibility, &found.copyright, &found.oem_revision}) {
+        EXPECT_TRUE(text->text.empty() || text->offset == 0xE081) << text->text;
+    }
+    EXPECT_EQ(found.part_number.text, "Q$7{kR2)w9");
+}
+
 TEST(FindSignatureTexts, LooksOnlyAtTheImagesOwnRange) {
     RomImage rom = sample_rom();
     // Below the range start, where a smaller image would have nothing.
