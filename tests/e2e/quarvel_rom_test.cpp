@@ -92,6 +92,26 @@ INSTANTIATE_TEST_SUITE_P(
         RomCase{"option_without_value", "", "--rom", "quarvel: option --rom needs a value"}),
     [](const testing::TestParamInfo<RomCase>& info) { return std::string(info.param.label); });
 
+// Root reads every file, so as root QUARVEL runs as the user nobody here.
+TEST(QuarvelRom, AnUnreadableImageIsReported) {
+    RomDir dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read |
+                                    fs::perms::others_exec | fs::perms::others_write);
+    std::ofstream(dir.path() / "locked.bin", std::ios::binary) << std::string(65536, 'x');
+    fs::permissions(dir.path() / "locked.bin", fs::perms::none);
+    std::string as_other_user =
+        ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    TmuxSession session(
+        "sh -c " + shell_quote("QUARVEL_DATA_DIR=/nonexistent exec " + as_other_user +
+                               std::string(QUARVEL_BIN) + " --rom locked.bin 2> stderr.txt"),
+        dir.path().string());
+    EXPECT_EQ(session.wait_for_exit(), 2);
+    std::string error = dir.read("stderr.txt");
+    EXPECT_NE(error.find("quarvel: cannot read the ROM image locked.bin: Permission denied"),
+              std::string::npos)
+        << error;
+}
+
 TEST(QuarvelRom, WithoutAnImageOrTheMachinesRomTheReportSaysHowToNameOne) {
     if (fs::exists("/dev/mem")) {
         GTEST_SKIP() << "this machine has /dev/mem, so its own ROM may be readable";

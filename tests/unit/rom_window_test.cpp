@@ -293,6 +293,25 @@ TEST(RomCaptProgram, AnImageThatCannotBeStoredLeavesNoPartialFile) {
               (std::vector<std::string>{"ALL_64K.ROM", "capt.err", "capt.out", "image.bin"}));
 }
 
+// An image the user may not read. Root reads every file, so as root the program runs as
+// the user nobody.
+TEST(RomCaptProgram, AnUnreadableImageIsReported) {
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    dir.write("locked.bin", numbered_image(65536));
+    fs::permissions(dir.path() / "locked.bin", fs::perms::none);
+    std::string as_other_user =
+        ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    EXPECT_EQ(run_rom_capt(as_other_user, "--rom locked.bin"), 1);
+    std::string error = dir.read("capt.err");
+    EXPECT_NE(error.find("cannot read the ROM image locked.bin: Permission denied"),
+              std::string::npos)
+        << error;
+    EXPECT_FALSE(fs::exists(dir.path() / "ALL_64K.ROM"));
+}
+
 TEST(RomCaptProgram, RefusesArguments) {
     TempDir dir;
     EXPECT_EQ(run_rom_capt("", "extra"), 2);
