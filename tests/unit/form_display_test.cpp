@@ -17,14 +17,14 @@ constexpr std::uint8_t window_attr = 0x17;
 
 // The main window: rows 0-23 with a frame, so interior (r, c) is screen (r + 1, c + 1).
 void open_main_window(HeadlessRig& rig) {
-    console::WindowSpec spec;
-    spec.number = 77;
-    spec.screen_attr = window_attr;
-    spec.frame_attr = window_attr;
-    spec.height = 24;
-    spec.width = 80;
-    spec.frame = console::double_line_frame;
-    rig.console.create_window(spec);
+    console::WindowSpec window;
+    window.number = 77;
+    window.screen_attr = window_attr;
+    window.frame_attr = window_attr;
+    window.height = 24;
+    window.width = 80;
+    window.frame = console::double_line_frame;
+    rig.console.create_window(window);
 }
 
 CurrentLayout two_pairs() {
@@ -147,12 +147,12 @@ TEST_P(ShowLayout, OnlyEscOrF10EndsTheWait) {
     KeysWhileWaiting& keys = *backend;
     host::Host host(std::move(backend), host::HostSettings{});
     console::Console con(host);
-    console::WindowSpec spec;
-    spec.number = 77;
-    spec.screen_attr = window_attr;
-    spec.frame_attr = window_attr;
-    spec.height = 24;
-    con.create_window(spec);
+    console::WindowSpec window;
+    window.number = 77;
+    window.screen_attr = window_attr;
+    window.frame_attr = window_attr;
+    window.height = 24;
+    con.create_window(window);
     keys.push_keys({host::char_key('x'), host::key_enter, host::extended_key(host::scan::down),
                     host::extended_key(host::scan::f1), host::key_tab, GetParam().key,
                     host::char_key('y')});
