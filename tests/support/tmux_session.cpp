@@ -211,9 +211,10 @@ void TmuxSession::send_escape() {
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
 }
 
-Screen TmuxSession::capture() const {
+namespace {
+
+Screen screen_from_lines(const std::string& text) {
     Screen screen;
-    std::string text = tmux("capture-pane -p -N -t main");
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -226,19 +227,14 @@ Screen TmuxSession::capture() const {
     return screen;
 }
 
+}  // namespace
+
+Screen TmuxSession::capture() const {
+    return screen_from_lines(tmux("capture-pane -p -N -t main"));
+}
+
 Screen TmuxSession::transcript() const {
-    Screen screen;
-    std::string text = tmux("capture-pane -p -N -S - -t main");
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        screen.rows.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return screen;
+    return screen_from_lines(tmux("capture-pane -p -N -S - -t main"));
 }
 
 std::string TmuxSession::capture_with_attributes() const {
