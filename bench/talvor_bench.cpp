@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 // One directory per database size, made once per benchmark process and removed at exit.
 class Databases {
-public:
+  public:
     ~Databases() {
         std::error_code ec;
         for (const auto& [records, dir] : dirs_) {
@@ -46,7 +46,7 @@ public:
         return dirs_.emplace(records, dir).first->second;
     }
 
-private:
+  private:
     // Records that look like real ones, with a few thousand distinct addresses per
     // field type (below the 8000 a set may hold), some of them below F000h.
     static void write_database(const fs::path& path, int records) {
@@ -68,8 +68,8 @@ private:
                          0xf8u + n % 8u, (a >> 8) % 5000u + 0xa000u, a % 10000000u,
                          (a >> 12) % 4000u + 0xa000u, n % 50,
                          n % 100 == 0 ? 0xe0000u + (a >> 16) % 500u : 0xf0000u + (a >> 16) % 7000u,
-                         1980 + n % 20, n % 300, (a >> 6) % 3000u + 0xa000u,
-                         n % 40, a % 0x10000u, a & 0xffffu);
+                         1980 + n % 20, n % 300, (a >> 6) % 3000u + 0xa000u, n % 40, a % 0x10000u,
+                         a & 0xffffu);
         }
         std::fprintf(out, "bios_count(%d)\r\n", records);
         std::fclose(out);
@@ -99,8 +99,7 @@ void BM_TalvorTranslate(benchmark::State& state) {
         }
     }
     state.SetBytesProcessed(state.iterations() * bytes);
-    state.counters["report_bytes"] =
-        static_cast<double>(fs::file_size(dir / "QUARVELS.TXT"));
+    state.counters["report_bytes"] = static_cast<double>(fs::file_size(dir / "QUARVELS.TXT"));
 }
 BENCHMARK(BM_TalvorTranslate)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
