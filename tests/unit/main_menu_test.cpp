@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "console/fatal.h"
+#include "support/case_name.h"
 #include "support/headless_rig.h"
 
 namespace {
@@ -165,5 +166,144 @@ TEST(QuarvelStartUp, DataFilesFallBackToTheDataDirectory) {
     }
     EXPECT_NE(item.find("and 5 BIOS Database"), std::string::npos) << item;
 }
+
+std::string screen_text(const host::VideoMemory& video, int row, int col, int length) {
+    std::string text;
+    for (int c = col; c < col + length; ++c) {
+        text += static_cast<char>(video.at(row, c).ch);
+    }
+    return text;
+}
+
+bool shows(const host::VideoMemory& video, std::string_view text) {
+    for (int row = 0; row < host::screen_rows; ++row) {
+        if (screen_text(video, row, 0, host::screen_cols).find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(QuarvelStartUp, MenuListsTheSixItemsAsWritten) {
+    DataDir data(two_records + "bios_count(208)\r\n");
+    HeadlessRig rig;
+    rig.keys.push_key(host::key_escape);
+    quarvel::run_quarvel(rig.console);
+    const std::string items[] = {
+        "Quick Scan for an Exact Match between Your BIOS ROM and 208 BIOS Database",
+        "Best Match between Your BIOS ROM and Same Model Id ROMs in the Database",
+        "Absolute Best Match between Your BIOS ROM and all entries in the Database",
+        "Print the contents of the Database ( LPT1: 132 columns, 8 lines/inch )",
+        "Capture the contents of Your BIOS ROM for inclusion in the database",
+        "Optional Customization ( Colors, Lines/inch, Snowcheck )",
+    };
+    // The longest item (the third, 73 characters) sets the inner width.
+    const host::VideoMemory& shown = rig.keys.shown;
+    for (int i = 0; i < 6; ++i) {
+        std::string item = items[i].substr(0, 73);
+        item.resize(73, ' ');
+        EXPECT_EQ(screen_text(shown, 2 + i, 4, 73), item) << "item " << i + 1;
+        EXPECT_EQ(shown.at(2 + i, 77).ch, 0xB3) << "item " << i + 1;
+    }
+    EXPECT_EQ(shown.at(8, 3).ch, 0xC0);
+    EXPECT_EQ(shown.at(8, 77).ch, 0xD9);
+}
+
+TEST(QuarvelStartUp, SnowOptionSwitchesSnowSuppressionOn) {
+    struct Case {
+        const char* tail;
+        bool snow;
+    };
+    for (const Case& c :
+         {Case{"", false}, Case{"x s", true}, Case{"\t/S", true}, Case{"m", false}}) {
+        DataDir data(two_records + "bios_count(2)\r\n");
+        HeadlessRig rig;
+        rig.console.set_command_tail(c.tail);
+        rig.keys.push_key(host::key_escape);
+        quarvel::run_quarvel(rig.console);
+        EXPECT_EQ(rig.console.snow_suppression(), c.snow) << "tail \"" << c.tail << "\"";
+    }
+}
+
+// One letter typed at the main menu, in either case, starts its item at once, without
+// Enter; when the item's function is over, the menu is back with item 1 highlighted.
+struct MenuLetterCase {
+    const char* name;
+    char letter;
+    int item;
+};
+
+class QuarvelMenuLetter : public testing::TestWithParam<MenuLetterCase> {};
+
+TEST_P(QuarvelMenuLetter, StartsItsItemAtOnce) {
+    // K1 has the machine's model byte, K2 another.
+    std::string database = two_records;
+    database.replace(database.rfind("\"FC\""), 4, "\"FE\"");
+    DataDir data(database + "bios_count(2)\r\n");
+    host::HostSettings settings;
+    settings.printer = "printer.txt";
+    HeadlessRig rig(settings);
+    host::RomWindow rom;
+    rom.bytes.fill(0xFF);
+    rom.bytes[0xFFFE] = 0xFC;
+    rom.source = "test image";
+    rom.from_image = true;
+    rig.host.set_rom(rom);
+
+    rig.keys.push_key(host::char_key(static_cast<std::uint8_t>(GetParam().letter)));
+    if (GetParam().item == 2 || GetParam().item == 3) {
+        rig.keys.push_key(host::extended_key(host::scan::f10));  // the next record
+    }
+    for (int i = 0; i < 4; ++i) {
+        rig.keys.push_key(host::key_escape);
+    }
+    quarvel::run_quarvel(rig.console);
+
+    const std::vector<host::VideoMemory>& reads = rig.keys.screens_at_reads;
+    ASSERT_GE(reads.size(), 2u);
+    EXPECT_TRUE(shows(reads.front(), " Main Menu "));
+    switch (GetParam().item) {
+        case 1:
+            EXPECT_TRUE(shows(reads[1], "Your exact BIOS Signature is not in our Database."));
+            break;
+        case 2:  // only K1 has the same model: F10 on it ends the browsing
+            ASSERT_GE(reads.size(), 3u);
+            EXPECT_EQ(screen_text(reads[1], 1, 17, 2), "K1");
+            EXPECT_TRUE(shows(reads[2], " Main Menu "));
+            break;
+        case 3:  // every record: F10 shows K2
+            ASSERT_GE(reads.size(), 3u);
+            EXPECT_EQ(screen_text(reads[1], 1, 17, 2), "K1");
+            EXPECT_EQ(screen_text(reads[2], 1, 17, 2), "K2");
+            break;
+        case 4:
+            EXPECT_NE(data.dir.read("printer.txt").find("K2"), std::string::npos);
+            break;
+        case 5:
+            EXPECT_EQ(rig.keys.releases, 1) << "the capture program was not run";
+            break;
+        case 6:
+            EXPECT_TRUE(shows(reads[1], " Select an Option "));
+            break;
+    }
+    const host::VideoMemory& last = reads.back();  // the menu that took the final Esc
+    EXPECT_TRUE(shows(last, " Main Menu "));
+    EXPECT_EQ(last.at(2, 4).attr, 0x71);
+    EXPECT_EQ(last.at(3, 4).attr, 0x17);
+    EXPECT_EQ(screen_text(last, 24, 0, 12), "Esc to Exit,");
+    EXPECT_FALSE(rig.console.has_window());
+}
+
+INSTANTIATE_TEST_SUITE_P(Letters, QuarvelMenuLetter,
+                         testing::Values(MenuLetterCase{"q", 'q', 1}, MenuLetterCase{"Q", 'Q', 1},
+                                         MenuLetterCase{"b", 'b', 2}, MenuLetterCase{"B", 'B', 2},
+                                         MenuLetterCase{"a", 'a', 3}, MenuLetterCase{"A", 'A', 3},
+                                         MenuLetterCase{"p", 'p', 4}, MenuLetterCase{"P", 'P', 4},
+                                         MenuLetterCase{"c", 'c', 5}, MenuLetterCase{"C", 'C', 5},
+                                         MenuLetterCase{"o", 'o', 6}, MenuLetterCase{"O", 'O', 6}),
+                         [](const testing::TestParamInfo<MenuLetterCase>& info) {
+                             return std::string(info.param.name) +
+                                    (info.param.letter < 'a' ? "_upper" : "_lower");
+                         });
 
 }  // namespace
