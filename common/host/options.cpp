@@ -80,6 +80,18 @@ CommandLine parse_command_line(int argc, const char* const* argv,
         } else if (name == "rom") {
             result.settings.rom_image = value;
         } else if (name == "printer") {
+            // An empty destination would only fail at the end of a listing, with a message
+            // that names nothing; say so now.
+            std::string_view command = std::string_view(value).substr(value.empty() ? 0 : 1);
+            bool no_command = !value.empty() && value.front() == '|' &&
+                              command.find_first_not_of(" \t") == std::string_view::npos;
+            if (value.empty() || no_command) {
+                if (result.error.empty()) {
+                    result.error =
+                        "option --printer needs a file or |command, not \"" + value + "\"";
+                }
+                continue;
+            }
             result.settings.printer = value;
         } else if (name == "help") {
             result.help = true;

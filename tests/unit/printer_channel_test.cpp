@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "host/channel.h"
+#include "host/options.h"
 #include "support/headless_rig.h"
 
 namespace {
@@ -91,5 +99,139 @@ TEST(PrinterChannelRetry, AFailedFlushSendsEverythingOnTheNextTry) {
     EXPECT_FALSE(printer.flush());
     EXPECT_EQ(dir.read("spool/taken.out"), "one\r\ntwo\r\n");
 }
+
+// A device that takes part of the output and then fails, as a disk that fills up does:
+// what it took is not sent again on the retry, so nothing appears twice.
+struct PartialCase {
+    const char* what;
+    bool printer;  // the printer device set to a file, else a file channel
+};
+
+class PartialWrite : public testing::TestWithParam<PartialCase> {};
+
+// Files may grow to `bytes` while it lives; writing past that fails (EFBIG, no signal).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+        saved_signal_ = ::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, saved_signal_);
+    }
+
+  private:
+    rlimit saved_{};
+    void (*saved_signal_)(int) = SIG_DFL;
+};
+
+TEST_P(PartialWrite, TheRetrySendsOnlyWhatIsMissing) {
+    TempDir dir;
+    std::string text = lines_of(3000);
+    auto channel = [&] {
+        if (GetParam().printer) {
+            return host::TextChannel::open_printer("taken.out");
+        }
+        auto opened = host::TextChannel::open_file("taken.out", true);
+        return std::get<host::TextChannel>(std::move(opened));
+    }();
+    channel.write(text);
+    {
+        FileSizeLimit limit(1000);
+        std::optional<std::string> error = channel.flush();
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->find("taken.out"), std::string::npos) << *error;
+    }
+    EXPECT_EQ(dir.read("taken.out").size(), 1000u);
+    EXPECT_FALSE(channel.flush());
+    EXPECT_FALSE(channel.close());
+    EXPECT_EQ(dir.read("taken.out"), with_crlf(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, PartialWrite,
+                         testing::Values(PartialCase{"File", false},
+                                         PartialCase{"PrinterToAFile", true}),
+                         [](const testing::TestParamInfo<PartialCase>& info) {
+                             return std::string(info.param.what);
+                         });
+
+// --- Which printer a command line names ---------------------------------------------------
+
+struct DestinationCase {
+    const char* what;
+    std::vector<std::string> args;  // after the program name
+    const char* environment;        // QUARVEL_PRINTER, or null when it is not set
+    const char* printer;            // the destination chosen, or null when refused
+    const char* tail;               // what reaches the program's own option letters
+};
+
+void PrintTo(const DestinationCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class PrinterDestination : public testing::TestWithParam<DestinationCase> {
+  protected:
+    void SetUp() override {
+        if (const char* saved = std::getenv("QUARVEL_PRINTER")) {
+            saved_ = saved;
+        }
+        if (GetParam().environment != nullptr) {
+            setenv("QUARVEL_PRINTER", GetParam().environment, 1);
+        } else {
+            unsetenv("QUARVEL_PRINTER");
+        }
+    }
+    void TearDown() override {
+        if (saved_) {
+            setenv("QUARVEL_PRINTER", saved_->c_str(), 1);
+        } else {
+            unsetenv("QUARVEL_PRINTER");
+        }
+    }
+
+  private:
+    std::optional<std::string> saved_;
+};
+
+TEST_P(PrinterDestination, OptionThenEnvironmentThenTheSpooler) {
+    const DestinationCase& c = GetParam();
+    std::vector<const char*> argv = {"quarvel"};
+    for (const std::string& arg : c.args) {
+        argv.push_back(arg.c_str());
+    }
+    host::CommandLine line = host::parse_command_line(static_cast<int>(argv.size()), argv.data());
+    if (c.printer == nullptr) {
+        EXPECT_NE(line.error.find("--printer"), std::string::npos) << line.error;
+        return;
+    }
+    EXPECT_EQ(line.error, "");
+    EXPECT_EQ(line.settings.printer, c.printer);
+    EXPECT_EQ(line.tail, c.tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrinterDestination,
+    testing::Values(
+        DestinationCase{"NothingNamedIsTheSpooler", {}, nullptr, "|lp", ""},
+        DestinationCase{"EnvironmentFile", {}, "listing.prn", "listing.prn", ""},
+        DestinationCase{"EnvironmentCommand", {"m"}, "|lpr -P wide", "|lpr -P wide", "m"},
+        DestinationCase{"EmptyEnvironmentIsTheSpooler", {}, "", "|lp", ""},
+        DestinationCase{"OptionWinsOverTheEnvironment",
+                        {"--printer", "option.prn", "s"},
+                        "env.prn",
+                        "option.prn",
+                        "s"},
+        DestinationCase{
+            "OptionWithEqualsSign", {"m", "--printer=|lp -d wide"}, nullptr, "|lp -d wide", "m"},
+        DestinationCase{"EmptyOptionIsRefused", {"--printer", ""}, "env.prn", nullptr, ""},
+        DestinationCase{"EmptyOptionAfterEqualsIsRefused", {"--printer="}, nullptr, nullptr, ""},
+        DestinationCase{"BarWithoutACommandIsRefused", {"--printer", "|  "}, nullptr, nullptr, ""}),
+    [](const testing::TestParamInfo<DestinationCase>& info) {
+        return std::string(info.param.what);
+    });
 
 }  // namespace
