@@ -328,6 +328,40 @@ TEST(KorvathScrolling, ScrollShiftsWhatIsOnTheScreenBeforeThePassRepaints) {
     EXPECT_EQ(interior_text(rig.host.video(), 0, 76, 2), "  ");
 }
 
+class KorvathCtrlHome : public testing::TestWithParam<ViewOrigin> {};
+
+// Ctrl+Home scrolls the whole way back in one step: a partial shift of the contents when
+// the canvas corner is near, a cleared interior when it is a window or more away. Either
+// way the repainted picture is the one a fresh window shows at (0, 0).
+TEST_P(KorvathCtrlHome, ScrollsToTheCanvasCornerWithTheRightPicture) {
+    KorvathRig rig;
+    korvath::open_tree_window(rig.console);
+    korvath::Browser browser;
+    browser.tree = &korvath::family_tree();
+    browser.origin = GetParam();
+    rig.console.set_cursor(9, 33);
+    korvath::draw_tree(rig.console, korvath::Orientation::up, *browser.tree, browser.origin,
+                       browser.choice);
+    korvath::handle_key(rig.console, browser, console::decode_key(extended_key(scan::ctrl_home)));
+    EXPECT_EQ(browser.origin.row, 0);
+    EXPECT_EQ(browser.origin.col, 0);
+    EXPECT_EQ(rig.console.cursor(), std::make_pair(9, 33));
+    browser.choice.clear();
+    korvath::draw_tree(rig.console, korvath::Orientation::up, *browser.tree, browser.origin,
+                       browser.choice);
+    EXPECT_EQ(interior_cells(rig.host.video()), fresh_picture(ViewOrigin{0, 0}, 9, 33));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Origins, KorvathCtrlHome,
+    testing::Values(ViewOrigin{-5, 30}, ViewOrigin{7, 12}, ViewOrigin{-21, 77}, ViewOrigin{-22, 10},
+                    ViewOrigin{-3, 78}, ViewOrigin{0, 830}, ViewOrigin{-140, 400},
+                    ViewOrigin{0, 0}),
+    [](const testing::TestParamInfo<ViewOrigin>& info) {
+        auto name = [](int v) { return (v < 0 ? "minus" : "") + std::to_string(v < 0 ? -v : v); };
+        return "from_row_" + name(info.param.row) + "_col_" + name(info.param.col);
+    });
+
 // --- Detail pop-ups ------------------------------------------------------------------------
 
 TEST(KorvathDetails, EnterOnANodeWithARecordShowsItsNineLines) {
@@ -470,6 +504,126 @@ TEST(KorvathDetails, EnterDuringAPassActsOnWhatThePassHasMarkedSoFar) {
                          rig.keys.screens_at_reads[16].at(14, 0).ch == 0xDA;
         EXPECT_EQ(popped_up, checks == 239) << checks;
     }
+}
+
+struct CloseCase {
+    const char* name;
+    BiosKey key;
+    bool closes;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KorvathPopUpKeys : public testing::TestWithParam<CloseCase> {};
+
+// The pop-up closes with Enter, F10, Esc or the letter of one of its lines in either case
+// (P, B, S, M, D, C, R); the bar keys and every other key leave it open, and Esc then
+// closes it.
+TEST_P(KorvathPopUpKeys, CloseThePopUpOrLeaveItOpen) {
+    const CloseCase& c = GetParam();
+    DatabaseDir db({record("EDEN3-16", "Eden AT")});
+    KorvathRig rig;
+    korvath::open_tree_window(rig.console);
+    records::SignatureTable table = korvath::load_database();
+    rig.console.set_cursor(14, 0);
+    rig.keys.type(c.key);
+    rig.keys.type(esc);
+    korvath::show_details(rig.console, table, "EDEN3-16");
+    EXPECT_EQ(rig.keys.keys_left(), c.closes ? 1u : 0u);
+    EXPECT_EQ(rig.console.current_window_number(), korvath::tree_window_number);
+    EXPECT_EQ(screen_text(rig.host.video(), 15, 1, 4), std::string(4, ' ')) << "the pop-up is gone";
+}
+
+const CloseCase close_cases[] = {
+    {"enter", enter, true},
+    {"f10", f10, true},
+    {"esc", esc, true},
+    {"p", host::char_key('p'), true},
+    {"P", host::char_key('P'), true},
+    {"b", host::char_key('b'), true},
+    {"S", host::char_key('S'), true},
+    {"m", host::char_key('m'), true},
+    {"D", host::char_key('D'), true},
+    {"c", host::char_key('c'), true},
+    {"R", host::char_key('R'), true},
+    {"r", host::char_key('r'), true},
+    {"up", up, false},
+    {"down", down, false},
+    {"home", extended_key(scan::home), false},
+    {"end", extended_key(scan::end), false},
+    {"page_up", extended_key(scan::page_up), false},
+    {"page_down", extended_key(scan::page_down), false},
+    {"left", left, false},
+    {"right", right, false},
+    {"tab", host::key_tab, false},
+    {"backspace", host::key_backspace, false},
+    {"f1", extended_key(scan::f1), false},
+    {"x", host::char_key('x'), false},
+    {"e", host::char_key('e'), false},
+    {"digit_3", host::char_key('3'), false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, KorvathPopUpKeys, testing::ValuesIn(close_cases),
+                         [](const testing::TestParamInfo<CloseCase>& info) {
+                             std::string name = info.param.name;
+                             // Upper and lower case letters need names of their own.
+                             if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
+                                 return "capital_" + name;
+                             }
+                             return name;
+                         });
+
+TEST(KorvathDetails, F10ClosesThePopUpWithoutEndingTheProgram) {
+    DatabaseDir db({record("EDEN3-16", "Eden AT")});
+    KorvathRig rig;
+    rig.keys.type(any_key);
+    rig.keys.type(down, 14);
+    rig.keys.type(enter);
+    rig.keys.type(f10);  // closes the pop-up
+    rig.keys.type(esc);
+    korvath::Outcome outcome = korvath::run_korvath(rig.console);
+    EXPECT_FALSE(outcome.choice) << "Esc ended the program, not F10";
+    EXPECT_EQ(rig.keys.keys_left(), 0u);
+}
+
+// The keys that bring the cursor from the start onto canvas (8, 253), where "Phoenix
+// 3.05TA" (from 252) overwrites the end of "Phoenix 01.02.00" (239-254).
+void go_to_the_phoenix_overlap(KorvathRig& rig) {
+    rig.keys.type(any_key);
+    rig.keys.type(extended_key(scan::ctrl_home));  // origin (0, 0)
+    rig.keys.type(down, 8);
+    rig.keys.type(extended_key(scan::ctrl_right), 25);  // column 77, origin column 173
+    rig.keys.type(right, 3);                            // origin column 176: canvas 253
+}
+
+TEST(KorvathOverlap, F10ChoosesTheFirstDrawnLabel) {
+    DatabaseDir db({});
+    KorvathRig rig;
+    go_to_the_phoenix_overlap(rig);
+    rig.keys.type(f10);
+    korvath::Outcome outcome = korvath::run_korvath(rig.console);
+    ASSERT_TRUE(outcome.choice);
+    EXPECT_EQ(*outcome.choice, "PSA1-020");
+}
+
+TEST(KorvathOverlap, EnterShowsTheFirstDrawnLabelsRecordOnly) {
+    DatabaseDir db({record("PTL3-05T", "drawn over"), record("PSA1-020", "drawn first")});
+    KorvathRig rig;
+    go_to_the_phoenix_overlap(rig);
+    rig.keys.type(enter);
+    rig.keys.type(esc);  // closes the one pop-up
+    rig.keys.type(esc);
+    korvath::run_korvath(rig.console);
+    EXPECT_EQ(rig.keys.keys_left(), 0u);
+    const std::size_t reads = rig.keys.screens_at_reads.size();
+    ASSERT_EQ(reads, 1u + 1 + 8 + 25 + 3 + 1 + 2);
+    const host::VideoMemory& popup = rig.keys.screens_at_reads[reads - 2];
+    // The cursor is on interior (8, 77): the pop-up starts on screen row 8, pushed left.
+    EXPECT_NE(screen_text(popup, 8, 0, 80).find("PSA1-020"), std::string::npos);
+    EXPECT_NE(screen_text(popup, 9, 0, 80).find("       PC: drawn first"), std::string::npos);
+    EXPECT_EQ(interior_attr(rig.keys.screens_at_reads.back(), 8, 77), korvath::cursor_attr);
 }
 
 // --- The end ---------------------------------------------------------------------------------

@@ -411,6 +411,8 @@ const RowCase row_cases[] = {
     {428, 3, "AMI", "AMI-22"},
     {429, 3, "Phoenix 0.10 F5", "PTL0-10F"},
     {239, 3, "Eden 3.16", "EDEN3-16"},
+    {58, 5, "Phoenix 01.02.00", "PSA1-020"},
+    {63, 5, "Phoenix 3.05TA", "PTL3-05T"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, KorvathTreeRows, testing::ValuesIn(row_cases),
