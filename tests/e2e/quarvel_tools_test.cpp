@@ -72,11 +72,16 @@ class ToolsDir {
     // its standard error and exit status go to files.
     std::string command(const std::string& printer,
                         const std::string& clock = "1991-05-03 09:05:00") const {
+        return command_with("", "--printer " + shell_quote(printer), clock);
+    }
+    // The same with shell assignments before the program and its printer arguments as given.
+    std::string command_with(const std::string& environment, const std::string& printer_args,
+                             const std::string& clock = "1991-05-03 09:05:00") const {
         return "sh -c " + shell_quote(
                               "echo BEFORE-QUARVEL; stty -g > stty.before; "
-                              "QUARVEL_DATA_DIR=/nonexistent TZ=UTC faketime -f " +
-                              shell_quote("@" + clock) + " " + std::string(QUARVEL_BIN) +
-                              " --rom rom.bin --printer " + shell_quote(printer) +
+                              "QUARVEL_DATA_DIR=/nonexistent TZ=UTC " +
+                              environment + " faketime -f " + shell_quote("@" + clock) + " " +
+                              std::string(QUARVEL_BIN) + " --rom rom.bin " + printer_args +
                               " 2> stderr.txt; echo $? > status.txt; "
                               "stty -g > stty.after; echo AFTER-QUARVEL");
     }
@@ -303,6 +308,70 @@ TEST(ListingStreamLayout, OverlappingItemsAndLongValues) {
         "Rev\r\n"
         "\r\n\r\n\r\n\r\n\r\n";
     EXPECT_EQ(stream, header(1) + record + "\f");
+}
+
+// --- Which printer ---------------------------------------------------------------------------
+
+struct DestinationCase {
+    const char* what;
+    const char* environment;   // shell assignments before the program
+    const char* printer_args;  // its printer arguments
+    const char* lands_in;      // the file the listing reaches
+    const char* untouched;     // a destination named but not chosen, or null
+};
+
+void PrintTo(const DestinationCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class PrinterDestination : public testing::TestWithParam<DestinationCase> {};
+
+TEST_P(PrinterDestination, TheListingReachesTheChosenPrinter) {
+    const DestinationCase& c = GetParam();
+    ToolsDir dir;
+    dir.write("quarvel2.scr", small_layout);
+    dir.write("quarvel.dba", database(2));
+    // A stand-in for the system's spooler, found first on the PATH.
+    fs::create_directory(dir.path() / "bin");
+    dir.write("bin/lp", "#!/bin/sh\ncat > spooled.out\n");
+    fs::permissions(dir.path() / "bin/lp", fs::perms::owner_all);
+    TmuxSession session(
+        dir.command_with(std::string("PATH=\"$PWD/bin:$PATH\" ") + c.environment, c.printer_args),
+        dir.path().string());
+    ASSERT_TRUE(session.wait_until(main_menu_up));
+    session.send_text("p");
+    session.send_escape();
+    ASSERT_EQ(session.wait_for_exit(std::chrono::seconds(30)), 0);
+    EXPECT_EQ(dir.read("status.txt"), "0\n") << dir.read("stderr.txt");
+    EXPECT_EQ(dir.read(c.lands_in), from_plan("H1 1-2 F"));
+    if (c.untouched != nullptr) {
+        EXPECT_FALSE(fs::exists(dir.path() / c.untouched));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrinterDestination,
+    testing::Values(DestinationCase{"NothingNamedPipesIntoLp", "", "", "spooled.out", nullptr},
+                    DestinationCase{"EnvironmentNamesAFile", "QUARVEL_PRINTER=env.prn", "",
+                                    "env.prn", "spooled.out"},
+                    DestinationCase{"EnvironmentNamesACommand",
+                                    "QUARVEL_PRINTER='|cat > piped.out'", "", "piped.out",
+                                    "spooled.out"},
+                    DestinationCase{"OptionWinsOverTheEnvironment", "QUARVEL_PRINTER=env.prn",
+                                    "--printer option.prn", "option.prn", "env.prn"}),
+    [](const testing::TestParamInfo<DestinationCase>& info) {
+        return std::string(info.param.what);
+    });
+
+TEST(PrinterDestinationRefused, AnEmptyPrinterIsRefusedBeforeTheScreenComesUp) {
+    ToolsDir dir;
+    TmuxSession session(dir.command(""), dir.path().string());
+    ASSERT_TRUE(session.wait_for_text("AFTER-QUARVEL"));
+    EXPECT_EQ(dir.read("status.txt"), "2\n");
+    EXPECT_NE(dir.read("stderr.txt").find("option --printer needs a file or |command"),
+              std::string::npos)
+        << dir.read("stderr.txt");
+    EXPECT_EQ(dir.read("stty.before"), dir.read("stty.after"));
 }
 
 // --- Printer failures -----------------------------------------------------------------------
