@@ -255,6 +255,27 @@ TEST(KorvathTerminal, F10OnTheRootPrintsItsKeyAfterTheScreenIsRestored) {
     EXPECT_EQ(dir.read("stderr.txt"), "");
 }
 
+TEST(KorvathTerminal, ExtendedKeyLeavesTheHelpScreenAndIsConsumedWhole) {
+    KorvathDir dir;
+    TmuxSession session(dir.command("> choice.txt", true), dir.path().string());
+    ASSERT_TRUE(session.wait_for_text("KORVATH 1.28      15 January 1991"));
+    session.send_keys({"Down"});
+    ASSERT_TRUE(session.wait_until([](const test_support::Screen& s) {
+        return s.row(0).find(tree_title) != std::string::npos;
+    }));
+    // Had the Down reached the browser, 20 more would put the cursor on row 21.
+    session.send_keys(repeat("Down", 20));
+    session.send_keys(repeat("Right", 25));
+    ASSERT_TRUE(session.wait_until([&](const test_support::Screen&) {
+        return session.capture_attributes().at(21, 26) == 0x01;
+    })) << "the cursor is on the root's label";
+    session.send_keys({"F10"});
+    ASSERT_TRUE(session.wait_until([&](const test_support::Screen&) {
+        return fs::exists(dir.path() / "status.txt") && !dir.read("status.txt").empty();
+    }));
+    EXPECT_EQ(dir.read("choice.txt"), "Choice= IBM-001\n");
+}
+
 TEST(KorvathTerminal, ChoiceAloneGoesToARedirectedStandardOutput) {
     KorvathDir dir;
     TmuxSession session(dir.command("> choice.txt", true), dir.path().string());
