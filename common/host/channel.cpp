@@ -21,21 +21,29 @@ namespace {
 // File channels send their bytes once this much is waiting, so memory stays bounded.
 constexpr std::size_t file_write_through_bytes = 64 * 1024;
 
-std::string errno_text(int error) { return std::strerror(error); }
+std::string errno_text(int error) {
+    return std::strerror(error);
+}
 
-// Writes all of `bytes`; returns errno on failure, 0 on success.
-int write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+// Writes `pending` and removes from it what was written, so that after a failure (a disk
+// that filled up halfway) a retry sends only the rest. Returns errno on failure, 0 on
+// success.
+int write_pending(int fd, std::string& pending) {
+    std::size_t written = 0;
+    int error = 0;
+    while (written < pending.size()) {
+        ssize_t n = ::write(fd, pending.data() + written, pending.size() - written);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return errno;
+            error = errno;
+            break;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        written += static_cast<std::size_t>(n);
     }
-    return 0;
+    pending.erase(0, written);
+    return error;
 }
 
 std::string first_line(const std::string& text) {
@@ -211,10 +219,8 @@ void TextChannel::write(std::string_view bytes) {
         pending_ += c;
     }
     if (kind_ == Kind::file && pending_.size() >= file_write_through_bytes) {
-        // A failure here stays pending and is reported by the next flush.
-        if (write_all(fd_, pending_) == 0) {
-            pending_.clear();
-        }
+        // What fails here stays pending and is reported by the next flush.
+        write_pending(fd_, pending_);
     }
 }
 
@@ -223,10 +229,9 @@ std::optional<std::string> TextChannel::flush() {
         return std::nullopt;
     }
     if (kind_ == Kind::file) {
-        if (int error = write_all(fd_, pending_); error != 0) {
+        if (int error = write_pending(fd_, pending_); error != 0) {
             return name_ + ": " + errno_text(error);
         }
-        pending_.clear();
         return std::nullopt;
     }
     if (!name_.empty() && name_.front() == '|') {
@@ -240,14 +245,13 @@ std::optional<std::string> TextChannel::flush() {
     if (fd < 0) {
         return "printer " + name_ + ": " + errno_text(errno);
     }
-    int error = write_all(fd, pending_);
+    int error = write_pending(fd, pending_);
     if (::close(fd) != 0 && error == 0) {
         error = errno;
     }
     if (error != 0) {
         return "printer " + name_ + ": " + errno_text(error);
     }
-    pending_.clear();
     return std::nullopt;
 }
 

@@ -107,6 +107,10 @@ struct PartialCase {
     bool printer;  // the printer device set to a file, else a file channel
 };
 
+void PrintTo(const PartialCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class PartialWrite : public testing::TestWithParam<PartialCase> {};
 
 // Files may grow to `bytes` while it lives; writing past that fails (EFBIG, no signal).
