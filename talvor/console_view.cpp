@@ -12,6 +12,7 @@ void show_banner(host::PlainConsole& console) {
     console.write(" Translation utility.");
     if (console.is_terminal()) {
         console.write_at(2, 1, banner_row_2);
+        console.write_at(4, 1, "");  // row 3 is empty; what follows starts below it
     } else {
         console.new_line();
         console.write_line(banner_row_2);

@@ -31,7 +31,8 @@ struct ProgressLine {
 };
 
 // Row 1 "QUARVEL.DBA ==> QUARVELS.TXT Translation utility." (four writes), row 2 our
-// description, row 3 empty; on a terminal on a cleared screen.
+// description, row 3 empty, and the cursor at the start of row 4; on a terminal on a
+// cleared screen.
 void show_banner(host::PlainConsole& console);
 
 // Row 4: the progress label, with no line end.

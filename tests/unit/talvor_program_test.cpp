@@ -218,7 +218,7 @@ class Screen {
 
 struct TerminalCase {
     const char* name;
-    const char* database;
+    const char* database;  // fixture, or nullptr for none
     int exit_code;
     std::vector<std::string> rows;  // rows 1 to 7
     int bells;                      // BEL bytes sent
@@ -249,6 +249,13 @@ const std::vector<TerminalCase>& terminal_cases() {
          {banner_row_1, banner_row_2, "", "Processing BIOS Signature Number:  2",
           "Error converting address (FE00G) to normalized Pointer!", "", ""},
          1},
+        // The banner's third row stays empty: a stop right after the banner writes its
+        // line break below it, like every other stop.
+        {"missing_database",
+         nullptr,
+         1,
+         {banner_row_1, banner_row_2, "", "", "Unable to open QUARVEL.DBA for input!", "", ""},
+         1},
     };
     return cases;
 }
@@ -258,7 +265,9 @@ class TalvorTerminalForm : public testing::TestWithParam<TerminalCase> {};
 TEST_P(TalvorTerminalForm, InProcessScreenRows) {
     const TerminalCase& c = GetParam();
     RunDir dir;
-    dir.copy_fixture(c.database);
+    if (c.database != nullptr) {
+        dir.copy_fixture(c.database);
+    }
     host::PlainConsole console = host::PlainConsole::in_memory(true);
     talvor::RunOptions options;
     options.directory = dir.path().string();
@@ -278,7 +287,9 @@ TEST_P(TalvorTerminalForm, InProcessScreenRows) {
 TEST_P(TalvorTerminalForm, ProgramOnAPseudoTerminal) {
     const TerminalCase& c = GetParam();
     RunDir dir;
-    dir.copy_fixture(c.database);
+    if (c.database != nullptr) {
+        dir.copy_fixture(c.database);
+    }
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
