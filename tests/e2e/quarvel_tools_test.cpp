@@ -310,6 +310,29 @@ TEST(ListingStreamLayout, OverlappingItemsAndLongValues) {
     EXPECT_EQ(stream, header(1) + record + "\f");
 }
 
+TEST(ListingThenRecordDisplay, TheRecordFormComesBackWithTheMachinesLabel) {
+    // The listing leaves its own layout current and empties the values; the record display
+    // after it still shows the record form, with the label the menu sets again.
+    ToolsDir dir;
+    TmuxSession session(dir.command("printer.out"), dir.path().string());
+    ASSERT_TRUE(session.wait_until(main_menu_up));
+    session.send_text("p");
+    ASSERT_TRUE(session.wait_until([](const test_support::Screen& s) {
+        return main_menu_up(s) && s.row(24).find("Esc to Exit") == 0;
+    }));
+    session.send_text("a");
+    ASSERT_TRUE(session.wait_until([](const test_support::Screen& s) {
+        return s.contains("Database entry") && s.contains("Overall match") &&
+               s.contains("your BIOS ROM");
+    })) << session.capture().row(1);
+    EXPECT_FALSE(session.capture().contains("Signature:"));
+    session.send_escape();
+    ASSERT_TRUE(session.wait_until(main_menu_up));
+    session.send_escape();
+    EXPECT_EQ(session.wait_for_exit(), 0);
+    EXPECT_NE(dir.read("printer.out").find("Signature: QVDEMO01"), std::string::npos);
+}
+
 // --- Which printer ---------------------------------------------------------------------------
 
 struct DestinationCase {
