@@ -156,16 +156,37 @@ TEST(TalvorProgram, CompleteRunWritesTheReport) {
     EXPECT_TRUE(dir.read("QUARVELS.TXT") == read_bytes(fixture("page_256.txt")));
 }
 
+struct SizeLimitCase {
+    const char* name;
+    const char* database;  // fixture; its report fixture is the same name with .txt
+    long limit_bytes;
+    const char* message;
+};
+
+class TalvorProgramSizeLimit : public testing::TestWithParam<SizeLimitCase> {};
+
 // A report that reaches the file size limit: the write fails, the run stops with the
 // write message and exit code 1, and the file holds exactly what fitted.
-TEST(TalvorProgram, ReportAtTheFileSizeLimit) {
+TEST_P(TalvorProgramSizeLimit, ReportAtTheFileSizeLimit) {
+    const SizeLimitCase& c = GetParam();
     RunDir dir;
-    dir.copy_fixture("page_256.dba");
-    ProgramResult result = run_program(dir, 1000);
+    dir.copy_fixture(std::string(c.database) + ".dba");
+    ProgramResult result = run_program(dir, c.limit_bytes);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_TRUE(result.output.ends_with("\nError writing to QUARVELS.TXT!\n\n")) << result.output;
-    EXPECT_EQ(dir.read("QUARVELS.TXT"), read_bytes(fixture("page_256.txt")).substr(0, 1000));
+    EXPECT_TRUE(result.output.ends_with("\n" + std::string(c.message) + "\n\n")) << result.output;
+    EXPECT_EQ(dir.read("QUARVELS.TXT"), read_bytes(fixture(std::string(c.database) + ".txt"))
+                                            .substr(0, static_cast<std::size_t>(c.limit_bytes)));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, TalvorProgramSizeLimit,
+    testing::Values(SizeLimitCase{"within_the_records", "page_256", 1000,
+                                  "Error writing to QUARVELS.TXT!"},
+                    // 1980 bytes are the seven records and their page lines: the first
+                    // line of the totals block is the first that does not fit.
+                    SizeLimitCase{"first_totals_line", "seven_records", 1980,
+                                  "Error writing the last line to QUARVELS.TXT!"}),
+    [](const testing::TestParamInfo<SizeLimitCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // The terminal form, rendered by libvterm.
