@@ -1,5 +1,8 @@
 #include "layout.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace quarvel {
 
 namespace {
@@ -24,11 +27,23 @@ std::optional<std::string> argument_problem(const Entry& entry, std::string_view
             return "expected " + std::string(usage) + ", found " + records::argument_kind(arg) +
                    " as argument " + std::to_string(i + 1);
         }
+        // Rows, columns and lengths are 16-bit integers; a larger number must not wrap
+        // round into a place on the screen.
+        if (pattern[i] == 'i') {
+            long long value = std::get<long long>(arg);
+            if (value < std::numeric_limits<std::int16_t>::min() ||
+                value > std::numeric_limits<std::int16_t>::max()) {
+                return "expected " + std::string(usage) + ", found " + std::to_string(value) +
+                       " as argument " + std::to_string(i + 1) + ", which is not a 16-bit integer";
+            }
+        }
     }
     return std::nullopt;
 }
 
-int as_int(const Argument& arg) { return static_cast<int>(std::get<long long>(arg)); }
+int as_int(const Argument& arg) {
+    return static_cast<int>(std::get<long long>(arg));
+}
 
 }  // namespace
 
@@ -48,10 +63,9 @@ std::variant<std::monostate, ReadError> read_layout(std::string_view text,
                 if (type != "int" && type != "str" && type != "real") {
                     problem = "expected the field type int, str or real, found " + type;
                 } else {
-                    layout.fields.push_back(LayoutField{std::get<records::Word>(entry.args[0]).text,
-                                                        type, as_int(entry.args[2]),
-                                                        as_int(entry.args[3]),
-                                                        as_int(entry.args[4])});
+                    layout.fields.push_back(LayoutField{
+                        std::get<records::Word>(entry.args[0]).text, type, as_int(entry.args[2]),
+                        as_int(entry.args[3]), as_int(entry.args[4])});
                 }
             }
         } else if (entry.name == "txtfield") {

@@ -83,6 +83,15 @@ TEST(Layouts, WrongEntriesAreErrorsWithTheirLine) {
         {"field(date,text,1,2,3)\r\n", 1, "expected the field type int, str or real, found text"},
         {"txtfield(1,2,3,label)\r\n", 1,
          "expected txtfield(row, column, length, \"text\"), found a name as argument 4"},
+        {"field(date,str,4294967298,2,3)\r\n", 1,
+         "expected field(name, type, row, column, length), found 4294967298 as argument 3, "
+         "which is not a 16-bit integer"},
+        {"txtfield(1,-32769,3,\"abc\")\r\n", 1,
+         "expected txtfield(row, column, length, \"text\"), found -32769 as argument 2, which "
+         "is not a 16-bit integer"},
+        {"windowsize(22,65614)\r\n", 1,
+         "expected windowsize(rows, columns), found 65614 as argument 2, which is not a 16-bit "
+         "integer"},
         {"known_bios(\"x\")\r\n", 1,
          "expected a field(...), txtfield(...) or windowsize(...) entry, found known_bios(...)"},
     };
