@@ -161,6 +161,29 @@ TEST(KorvathStartUp, TreeWindowStatusLineAndFirstPicture) {
     EXPECT_EQ(tree.cursor_col, 1);
 }
 
+TEST(KorvathStartUp, BrowsingCursorShowsOnItsCellAndInThePopUp) {
+    DatabaseDir db({record("EDEN3-16", "Eden AT")});
+    KorvathRig rig;
+    rig.keys.type(any_key);
+    rig.keys.type(down, 14);
+    rig.keys.type(right, 3);  // interior (14, 3), on "3.16"
+    rig.keys.type(enter);
+    rig.keys.type(esc);
+    rig.keys.type(esc);
+    korvath::run_korvath(rig.console);
+    ASSERT_EQ(rig.keys.screens_at_reads.size(), 1u + 14 + 3 + 1 + 2);
+    const host::VideoMemory& browsing = rig.keys.screens_at_reads[1 + 14 + 3];
+    EXPECT_TRUE(browsing.cursor_visible);
+    EXPECT_EQ(browsing.cursor_row, 15);
+    EXPECT_EQ(browsing.cursor_col, 4);
+    // In the pop-up the cursor stands at the start of the bar, the cell it came from.
+    const host::VideoMemory& popup = rig.keys.screens_at_reads[1 + 14 + 3 + 1];
+    EXPECT_TRUE(popup.cursor_visible);
+    EXPECT_EQ(popup.cursor_row, 15);
+    EXPECT_EQ(popup.cursor_col, 4);
+    EXPECT_EQ(screen_text(popup, 15, 4, 18), "       PC: Eden AT");
+}
+
 TEST(KorvathStartUp, MissingDatabaseIsFatalAndNamesTheFile) {
     ::setenv("QUARVEL_DATA_DIR", "/nonexistent", 1);
     TempDir dir;
