@@ -64,6 +64,7 @@ class EmulatedTerminal {
         vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
         return pos;
     }
+    bool bold(int row, int col) const { return cell(row, col).attrs.bold != 0; }
     bool cursor_visible() const { return cursor_visible_; }
 
   private:
@@ -113,24 +114,38 @@ std::uint32_t cga_rgb(int cga) {
     return palette[cga];
 }
 
-// The emulator shows video memory: glyphs, colours and the cursor.
+// The emulator shows video memory: glyphs, colours and the cursor. On 8 colours the bright
+// foregrounds show as bold; without UTF-8 every glyph is its ASCII stand-in.
 void expect_shows(const EmulatedTerminal& term, const VideoMemory& video, ColourMode mode,
-                  const std::string& when) {
+                  const std::string& when, bool utf8 = true) {
     int wrong = 0;
     for (int row = 0; row < host::screen_rows && wrong < 5; ++row) {
         for (int col = 0; col < host::screen_cols && wrong < 5; ++col) {
             const host::Cell& cell = video.at(row, col);
-            char32_t expected = host::cp437_to_unicode(cell.ch);
+            char32_t expected = utf8 ? host::cp437_to_unicode(cell.ch)
+                                     : static_cast<char32_t>(host::cp437_to_ascii(cell.ch));
             char32_t shown = term.glyph(row, col);
             if (expected == U' ' && shown == 0) {
                 shown = U' ';  // an erased cell
             }
             int fg = cell.attr & 0x0f;
             int bg = (cell.attr >> 4) & 0x07;
-            bool colours_right =
-                mode == ColourMode::truecolor
-                    ? term.colour_rgb(row, col) == std::pair{cga_rgb(fg), cga_rgb(bg)}
-                    : term.colour_indices(row, col) == std::pair{ansi_index(fg), ansi_index(bg)};
+            bool colours_right = false;
+            switch (mode) {
+                case ColourMode::truecolor:
+                    colours_right =
+                        term.colour_rgb(row, col) == std::pair{cga_rgb(fg), cga_rgb(bg)};
+                    break;
+                case ColourMode::ansi16:
+                    colours_right =
+                        term.colour_indices(row, col) == std::pair{ansi_index(fg), ansi_index(bg)};
+                    break;
+                case ColourMode::ansi8:
+                    colours_right = term.colour_indices(row, col) ==
+                                        std::pair{ansi_index(fg & 7), ansi_index(bg)} &&
+                                    term.bold(row, col) == (fg >= 8);
+                    break;
+            }
             if (shown != expected || !colours_right) {
                 ++wrong;
                 ADD_FAILURE() << when << ": cell (" << row << ", " << col << ") shows U+"
@@ -148,13 +163,24 @@ void expect_shows(const EmulatedTerminal& term, const VideoMemory& video, Colour
     }
 }
 
-class AnsiWriterRandomScreens : public testing::TestWithParam<ColourMode> {};
+struct ScreenMode {
+    const char* name;
+    ColourMode colours;
+    bool utf8;
+};
+
+void PrintTo(const ScreenMode& mode, std::ostream* out) {
+    *out << mode.name;
+}
+
+class AnsiWriterRandomScreens : public testing::TestWithParam<ScreenMode> {};
 
 // Screens that change in runs, single cells, whole rows and colours, with the cursor
 // moving, hiding and showing: after every update the emulator shows the new screen.
 TEST_P(AnsiWriterRandomScreens, EmulatorAlwaysShowsVideoMemory) {
-    ColourMode mode = GetParam();
-    AnsiWriter writer(host::TerminalCaps{mode, true});
+    ColourMode mode = GetParam().colours;
+    const bool utf8 = GetParam().utf8;
+    AnsiWriter writer(host::TerminalCaps{mode, utf8});
     EmulatedTerminal term;
     std::mt19937 random(1991);
     VideoMemory video;
@@ -172,19 +198,27 @@ TEST_P(AnsiWriterRandomScreens, EmulatorAlwaysShowsVideoMemory) {
         video.cursor_visible = random() % 3 != 0;
         video.cursor_row = static_cast<int>(random() % host::screen_rows);
         video.cursor_col = static_cast<int>(random() % host::screen_cols);
-        term.feed(writer.render(video));
-        expect_shows(term, video, mode, "frame " + std::to_string(frame));
+        std::string update = writer.render(video);
+        if (!utf8) {
+            for (char c : update) {
+                ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "frame " << frame;
+            }
+        }
+        term.feed(update);
+        expect_shows(term, video, mode, "frame " + std::to_string(frame), utf8);
         if (testing::Test::HasFailure()) {
             return;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, AnsiWriterRandomScreens,
-                         testing::Values(ColourMode::ansi16, ColourMode::truecolor),
-                         [](const testing::TestParamInfo<ColourMode>& info) {
-                             return info.param == ColourMode::ansi16 ? "ansi16" : "truecolor";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, AnsiWriterRandomScreens,
+    testing::Values(ScreenMode{"ansi16", ColourMode::ansi16, true},
+                    ScreenMode{"truecolor", ColourMode::truecolor, true},
+                    ScreenMode{"ansi8", ColourMode::ansi8, true},
+                    ScreenMode{"ansi16_without_utf8", ColourMode::ansi16, false}),
+    [](const testing::TestParamInfo<ScreenMode>& info) { return std::string(info.param.name); });
 
 // Cells an update may touch besides the changed ones: the writer may rewrite a short gap of
 // unchanged cells on a row rather than jump over it.
