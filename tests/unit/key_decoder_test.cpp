@@ -328,7 +328,13 @@ INSTANTIATE_TEST_SUITE_P(
                     LiteralCase{"rxvt shift tab", "\x1b[Z", extended_key(scan::shift_tab)},
                     LiteralCase{"rxvt keypad 7", "\x1bOw", char_key('7')},
                     LiteralCase{"rxvt keypad enter", "\x1bOM", host::key_enter},
-                    LiteralCase{"rxvt alt x", "\x1bx", extended_key(45)}),
+                    LiteralCase{"rxvt alt x", "\x1bx", extended_key(45)},
+                    LiteralCase{"rxvt enter", "\r", host::key_enter},
+                    LiteralCase{"rxvt tab", "\t", host::key_tab},
+                    LiteralCase{"rxvt backspace", "\x7f", host::key_backspace},
+                    LiteralCase{"rxvt ctrl backspace", "\x08", host::key_ctrl_backspace},
+                    LiteralCase{"rxvt ctrl c", "\x03", host::key_ctrl_c},
+                    LiteralCase{"rxvt ctrl z", "\x1a", host::key_ctrl_z}),
     test_support::NumberedCaseName());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -350,7 +356,17 @@ INSTANTIATE_TEST_SUITE_P(
                     LiteralCase{"linux", "\x1b[D", extended_key(scan::left)},
                     LiteralCase{"linux", "\x1b[G", std::nullopt},  // keypad 5
                     LiteralCase{"linux", "\x1b[Z", extended_key(scan::shift_tab)},
-                    LiteralCase{"linux", "\x7f", host::key_backspace}),
+                    LiteralCase{"linux", "\x7f", host::key_backspace},
+                    LiteralCase{"linux", "\x1b[B", extended_key(scan::down)},
+                    LiteralCase{"linux", "\x1b[C", extended_key(scan::right)},
+                    LiteralCase{"linux", "\x1b[18~", extended_key(scan::f1 + 6)},
+                    LiteralCase{"linux", "\x1b[19~", extended_key(scan::f1 + 7)},
+                    LiteralCase{"linux", "\x1b[20~", extended_key(scan::f1 + 8)},
+                    LiteralCase{"linux", "\r", host::key_enter},
+                    LiteralCase{"linux", "\t", host::key_tab},
+                    LiteralCase{"linux", "\x08", host::key_ctrl_backspace},
+                    LiteralCase{"linux", "\x03", host::key_ctrl_c},
+                    LiteralCase{"linux", "\x1a", host::key_ctrl_z}),
     test_support::NumberedCaseName());
 
 // What tmux 3.3 sends to a pane with TERM=tmux-256color (recorded from a real session).
@@ -385,7 +401,18 @@ INSTANTIATE_TEST_SUITE_P(
                     LiteralCase{"tmux Tab", "\t", host::key_tab},
                     LiteralCase{"tmux C-c", "\x03", host::key_ctrl_c},
                     LiteralCase{"tmux C-z", "\x1a", host::key_ctrl_z},
-                    LiteralCase{"tmux M-x", "\x1bx", extended_key(45)}),
+                    LiteralCase{"tmux M-x", "\x1bx", extended_key(45)},
+                    LiteralCase{"tmux Down", "\x1b[B", extended_key(scan::down)},
+                    LiteralCase{"tmux Left", "\x1b[D", extended_key(scan::left)},
+                    LiteralCase{"tmux Right", "\x1b[C", extended_key(scan::right)},
+                    LiteralCase{"tmux Down (keypad mode)", "\x1bOB", extended_key(scan::down)},
+                    LiteralCase{"tmux F2", "\x1bOQ", extended_key(scan::f1 + 1)},
+                    LiteralCase{"tmux F3", "\x1bOR", extended_key(scan::f1 + 2)},
+                    LiteralCase{"tmux F6", "\x1b[17~", extended_key(scan::f1 + 5)},
+                    LiteralCase{"tmux F7", "\x1b[18~", extended_key(scan::f1 + 6)},
+                    LiteralCase{"tmux F8", "\x1b[19~", extended_key(scan::f1 + 7)},
+                    LiteralCase{"tmux F9", "\x1b[20~", extended_key(scan::f1 + 8)},
+                    LiteralCase{"tmux C-h", "\x08", host::key_ctrl_backspace}),
     test_support::NumberedCaseName());
 
 // Other forms of the xterm family: older modifier placement, the keypad in application
