@@ -179,13 +179,18 @@ std::optional<std::string> rename_replacing(std::string_view from, std::string_v
     fs::path source = dos_path(from);
     fs::path existing = dos_path(to);  // an older file of that name, in any letter case
     fs::path target{std::string(to)};
+    // The older file goes only once the rename has worked: rename() itself replaces one of
+    // exactly the new name, and one spelt in other letters is deleted after it. A rename
+    // that fails thus leaves both files as they were.
     std::error_code ec;
-    if (!fs::equivalent(source, existing, ec)) {
-        ::unlink(existing.c_str());  // a failed deletion shows in the rename below
-    }
+    bool older_in_other_letters =
+        existing != target && fs::exists(existing, ec) && !fs::equivalent(source, existing, ec);
     if (::rename(source.c_str(), target.c_str()) != 0) {
         return "cannot rename " + source.string() + " to " + target.string() + ": " +
                std::strerror(errno);
+    }
+    if (older_in_other_letters) {
+        ::unlink(existing.c_str());  // a failed deletion leaves a second spelling behind
     }
     return std::nullopt;
 }

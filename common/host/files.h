@@ -45,8 +45,9 @@ std::variant<FileText, std::string> read_data_file(std::string_view name);
 // says why.
 std::optional<std::string> write_file_whole(std::string_view dos_name, std::string_view bytes);
 
-// Renames `from` to `to` in the current directory, deleting a file `to` first (a failed
-// deletion is ignored). Both are DOS names. The error says why the rename failed.
+// Renames `from` to `to` in the current directory, replacing a file `to` in any letter
+// case. Both are DOS names. The error says why the rename failed; the older file is then
+// left as it was.
 std::optional<std::string> rename_replacing(std::string_view from, std::string_view to);
 
 // The directory the running program was started from (for finding companion programs).

@@ -1,0 +1,129 @@
+// DOS file names on the Unix file system: look-up without regard to letter case, renames
+// and whole-file writes that replace an older file in any letter case, and command names
+// found the same way.
+#include "host/files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/case_name.h"
+#include "support/headless_rig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::HeadlessRig;
+using test_support::TempDir;
+
+std::set<std::string> files_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+struct LookUpCase {
+    const char* what;
+    std::vector<std::string> files;
+    std::string looked_up;
+    std::optional<std::string> found;
+};
+
+void PrintTo(const LookUpCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class DosLookUp : public testing::TestWithParam<LookUpCase> {};
+
+TEST_P(DosLookUp, FindsTheFileWithoutRegardToLetterCase) {
+    TempDir dir;
+    for (const std::string& file : GetParam().files) {
+        dir.write(file, file);
+    }
+    std::optional<fs::path> found = host::find_in_directory(dir.path(), GetParam().looked_up);
+    if (!GetParam().found) {
+        EXPECT_FALSE(found) << found->string();
+        EXPECT_EQ(host::dos_path(GetParam().looked_up),
+                  fs::path(GetParam().looked_up));  // to create
+        return;
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->filename().string(), *GetParam().found);
+    EXPECT_EQ(host::dos_path(GetParam().looked_up).string(), *GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DosLookUp,
+    testing::Values(
+        LookUpCase{
+            "upper case file, lower case name", {"QUARVEL.DBA"}, "quarvel.dba", "QUARVEL.DBA"},
+        LookUpCase{"mixed case", {"Quarvel1.Scr"}, "QUARVEL1.SCR", "Quarvel1.Scr"},
+        LookUpCase{
+            "the exact name wins", {"quarvel.dba", "QUARVEL.DBA"}, "QUARVEL.DBA", "QUARVEL.DBA"},
+        // Among several that differ only in case the same one is taken every time.
+        LookUpCase{
+            "several in other cases", {"Quarvel.dba", "QUARVEL.dba"}, "quarvel.DBA", "QUARVEL.dba"},
+        LookUpCase{"a longer name is another file", {"quarvel.dbak"}, "quarvel.dba", std::nullopt},
+        LookUpCase{"only ASCII letters fold", {"\xC3\x89.TXT"}, "\xC3\xA9.txt", std::nullopt}),
+    test_support::CaseName());
+
+TEST(DosRename, ReplacesAnOlderFileOfTheNewNameInAnyLetterCase) {
+    TempDir dir;
+    dir.write("all_64k.rom", "new image");
+    dir.write("MINE.ROM", "old image");
+    EXPECT_FALSE(host::rename_replacing("ALL_64K.ROM", "Mine.rom"));
+    EXPECT_EQ(files_in(dir.path()), std::set<std::string>{"Mine.rom"});
+    EXPECT_EQ(dir.read("Mine.rom"), "new image");
+}
+
+TEST(DosRename, ToItsOwnNameInOtherLettersKeepsTheFile) {
+    TempDir dir;
+    dir.write("mine.rom", "image");
+    EXPECT_FALSE(host::rename_replacing("mine.rom", "MINE.ROM"));
+    EXPECT_EQ(files_in(dir.path()), std::set<std::string>{"MINE.ROM"});
+    EXPECT_EQ(dir.read("MINE.ROM"), "image");
+}
+
+TEST(DosRename, AMissingFileIsReportedByNameAndTheOlderFileKept) {
+    TempDir dir;
+    dir.write("KEEP.ROM", "kept");
+    std::optional<std::string> error = host::rename_replacing("ALL_64K.ROM", "keep.rom");
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("ALL_64K.ROM"), std::string::npos) << *error;
+    EXPECT_EQ(dir.read("KEEP.ROM"), "kept");  // a rename that fails deletes nothing
+}
+
+TEST(DosWrite, AWholeFileReplacesTheOlderOneAndLeavesNothingElse) {
+    TempDir dir;
+    dir.write("ALL_64K.ROM", "older");
+    EXPECT_FALSE(host::write_file_whole("all_64k.rom", "newer"));
+    EXPECT_EQ(files_in(dir.path()), std::set<std::string>{"ALL_64K.ROM"});
+    EXPECT_EQ(dir.read("ALL_64K.ROM"), "newer");
+}
+
+// A command name is found as DOS finds it, without regard to letter case, on PATH.
+TEST(DosCommand, TheNameFindsTheProgramInAnyLetterCase) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "bin");
+    dir.write("bin/rom_capt", "#!/bin/sh\nprintf '%s|' \"$@\" > ran.txt\nexit 4\n");
+    fs::permissions(dir.path() / "bin/rom_capt", fs::perms::owner_all);
+    std::string saved_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", ((dir.path() / "bin").string() + ":" + saved_path).c_str(), 1);
+    HeadlessRig rig;
+    int status = rig.host.run_command("ROM_CAPT first second");
+    setenv("PATH", saved_path.c_str(), 1);
+    EXPECT_EQ(status, 4);
+    EXPECT_EQ(dir.read("ran.txt"), "first|second|");
+    EXPECT_EQ(rig.host.read_memory(0x0000, 0x046B), 4);  // the capture status byte
+    EXPECT_EQ(rig.keys.releases, 1);                     // the terminal was handed over
+}
+
+}  // namespace
