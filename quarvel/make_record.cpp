@@ -391,20 +391,70 @@ std::vector<Candidate> part_number_candidates(const std::vector<RomText>& runs) 
     return result;
 }
 
-// Texts that tell this image from others of its family. Prose (messages, chip names)
-// is shared by every version of a BIOS; the printable runs that compressed code and
-// tables leave, with many different letters, digits and signs, differ from one version to
-// the next. So those come first, prose only when there is nothing else.
-bool is_prose(std::string_view text) {
-    std::size_t wordy = 0;
-    for (char c : text) {
-        wordy += (is_letter(c) || c == ' ') ? 1 : 0;
+// A word of a message: three or more letters in one case or capitalised, with a vowel,
+// perhaps with digits before or after it ("Memory", "ROM", "AMIBIOSC0600", and "3Gate"
+// where a length byte precedes the text). The printable bytes that code and tables leave
+// seldom form one ("RI<Fjbfrv1^", "e9a8]/2J.t").
+bool is_word(std::string_view token) {
+    std::size_t first = 0;
+    while (first < token.size() && is_digit(token[first])) {
+        ++first;
     }
-    return wordy * 100 >= text.size() * 85;
+    std::size_t end = first;
+    while (end < token.size() && is_letter(token[end])) {
+        ++end;
+    }
+    std::size_t letters = end - first;
+    if (letters < 3 ||
+        !std::all_of(token.begin() + static_cast<std::ptrdiff_t>(end), token.end(), is_digit)) {
+        return false;
+    }
+    std::string_view word = token.substr(first, letters);
+    auto is_upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    auto uppers = static_cast<std::size_t>(std::count_if(word.begin(), word.end(), is_upper));
+    bool one_case = uppers == 0 || uppers == letters || (uppers == 1 && is_upper(word.front()));
+    return one_case && lower_case(word).find_first_of("aeiouy") != std::string::npos;
 }
 
-std::vector<Candidate> particular_candidates(const std::vector<RomText>& runs) {
-    std::vector<Candidate> result;
+// How many characters of a text belong to its words.
+std::size_t word_chars(std::string_view text) {
+    std::size_t count = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (!is_letter(text[i]) && !is_digit(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && (is_letter(text[end]) || is_digit(text[end]))) {
+            ++end;
+        }
+        if (is_word(text.substr(i, end - i))) {
+            count += end - i;
+        }
+        i = end;
+    }
+    return count;
+}
+
+// The top 8 KiB of a BIOS hold its boot block and entry code, which builds of one BIOS
+// share; the body below changes from build to build.
+constexpr std::uint16_t boot_block_offset = 0xE000;
+
+// Texts that stand in for a field the image offers no text of its shape for, of two kinds.
+// Messages (texts that are mostly words) a user can read, and a related BIOS that carries
+// the same message scores near the image; but builds of one BIOS share their messages at
+// the same places. The printable runs that code leaves differ: once two builds part, the
+// code after that point stands elsewhere, so a run high in the body is the one most
+// likely to tell this build from its siblings. Without such a run, the run with the most
+// different characters is taken.
+struct StandIns {
+    std::vector<Candidate> messages;
+    std::vector<Candidate> code_runs;
+};
+
+StandIns stand_in_candidates(const std::vector<RomText>& runs) {
+    StandIns result;
     for (const RomText& run : runs) {
         if (run.text.size() < particular_min_chars || is_doubled(run.text) ||
             is_table_like(run.text)) {
@@ -415,8 +465,17 @@ std::vector<Candidate> particular_candidates(const std::vector<RomText>& runs) {
         if (distinct < 6) {
             continue;
         }
-        int score = static_cast<int>(distinct * 10 + text.text.size());
-        result.push_back({text, (is_prose(text.text) ? 1 : 1000) + score});
+        std::size_t words = word_chars(text.text);
+        if (words >= 4 && words * 2 >= text.text.size()) {
+            int score = static_cast<int>(words * 10 + text.text.size());
+            result.messages.push_back({std::move(text), score});
+        } else {
+            int score = static_cast<int>(distinct * 10 + text.text.size());
+            if (text.offset < boot_block_offset && distinct >= particular_min_chars) {
+                score = 100000 + text.offset;
+            }
+            result.code_runs.push_back({std::move(text), score});
+        }
     }
     return result;
 }
@@ -526,12 +585,21 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start) 
     found.part_number = choose(part_number_candidates(runs));
     found.oem_revision = choose(marked_candidates(runs, TextKind::revision));
 
-    std::vector<Candidate> particular = particular_candidates(runs);
+    // The first field without a text of its shape takes a run of code, so that the record
+    // tells this build from its siblings; the others take messages (either kind when the
+    // image has none of the other).
+    StandIns stand_ins = stand_in_candidates(runs);
+    bool code_run_taken = false;
     for (RomText* field :
          {&found.part_number, &found.oem_revision, &found.compatibility, &found.copyright}) {
-        if (field->text.empty()) {
-            *field = choose(particular);
+        if (!field->text.empty()) {
+            continue;
         }
+        *field = choose(code_run_taken ? stand_ins.messages : stand_ins.code_runs);
+        if (field->text.empty()) {
+            *field = choose(code_run_taken ? stand_ins.code_runs : stand_ins.messages);
+        }
+        code_run_taken = code_run_taken || !field->text.empty();
     }
     return found;
 }

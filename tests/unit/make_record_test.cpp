@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -97,6 +99,35 @@ TEST(FindSignatureTexts, TakesNoKeyboardOrDigitTableForAText) {
         EXPECT_TRUE(text->text.empty() || text->offset == 0xE081) << text->text;
     }
     EXPECT_EQ(found.part_number.text, "Q$7{kR2)w9");
+}
+
+// An image with no text of a field's shape: the fields take what the image says in
+// words, except one, which takes a run of code from high in the body, where two builds of
+// one BIOS differ; the top 8 KiB (boot block and entry code) they share.
+TEST(FindSignatureTexts, StandInsAreMessagesAndOneRunOfCodeFromHighInTheBody) {
+    RomImage rom = rom_filled(0x90);
+    put(rom, 0x3000, "\x01Zq7#kW2)v9\x01");  // code, low in the body
+    put(rom, 0x9000,
+        "\x01"
+        "e9a8]/2J.t\x01");                   // code, high in the body
+    put(rom, 0xF000, "\x01P~YW=E@m/L\x01");  // code of the boot block
+    const std::vector<std::string> messages = {"Keyboard error or no keyboard present",
+                                               "Memory parity failure", "Insert system disk"};
+    put(rom, 0x5000, "\x01" + messages[0] + "\x01");
+    put(rom, 0x6000, "\x01" + messages[1] + "\x01");
+    put(rom, 0x7000, "\x01" + messages[2] + "\x01");
+    put(rom, 0xFFF5, "01/10/86");
+    quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0);
+    EXPECT_EQ(found.part_number.offset, 0x9001);
+    EXPECT_EQ(found.part_number.text, "e9a8]/2J.t");
+    std::set<std::string> taken;
+    for (const quarvel::RomText* text :
+         {&found.oem_revision, &found.compatibility, &found.copyright}) {
+        EXPECT_TRUE(std::count(messages.begin(), messages.end(), text->text) == 1)
+            << "not a message: " << text->text;
+        taken.insert(text->text);
+    }
+    EXPECT_EQ(taken.size(), 3u);
 }
 
 TEST(FindSignatureTexts, LooksOnlyAtTheImagesOwnRange) {
@@ -239,9 +270,18 @@ MadeRecord made_record(const test_support::CorpusImage& image, const std::string
     return made;
 }
 
+// True when `other` holds the same bytes as the image of `made` over the range its record
+// covers (from addr_crc to the end of the segment): a 32 KiB image and the top half of a
+// 64 KiB one, for instance. No record can tell such images apart.
+bool same_over_range(const MadeRecord& made, const MadeRecord& other) {
+    std::uint16_t start = quarvel::rom_offset_of(made.record.addr_crc);
+    return std::equal(made.rom.begin() + start, made.rom.end(), other.rom.begin() + start);
+}
+
 // Makes a record of every image, checks that each reads back and identifies its own
-// image exactly with the CRC equal, and reports which other images each identifies.
-void check_corpus(const std::vector<test_support::CorpusImage>& images) {
+// image exactly with the CRC equal, and reports which other images each identifies;
+// gives the number of those that are not the same over the record's range.
+std::size_t check_corpus(const std::vector<test_support::CorpusImage>& images) {
     std::vector<MadeRecord> made;
     records::SignatureTable table;
     for (std::size_t i = 0; i < images.size(); ++i) {
@@ -262,7 +302,7 @@ void check_corpus(const std::vector<test_support::CorpusImage>& images) {
                 EXPECT_EQ(match.score, 100) << images[i].name << "\n" << made[i].line;
                 EXPECT_TRUE(match.crc_equal) << images[i].name;
                 EXPECT_EQ(match.verdict, quarvel::Verdict::a) << images[i].name;
-            } else if (made[match.index].rom == made[i].rom) {
+            } else if (same_over_range(made[match.index], made[i])) {
                 ++identical;
             } else {
                 ++cross;
@@ -275,8 +315,9 @@ void check_corpus(const std::vector<test_support::CorpusImage>& images) {
     }
     std::cout << "[ note ] " << images.size() << " records; " << cross
               << " exact identifications of another image, " << identical
-              << " of a byte-identical one\n";
+              << " of one that is byte-identical over the record's range\n";
     testing::Test::RecordProperty("other_images_identified", static_cast<int>(cross));
+    return cross;
 }
 
 TEST(MakeRecordCorpus, EverySharedImageGetsARecordThatIdentifiesIt) {
@@ -285,7 +326,8 @@ TEST(MakeRecordCorpus, EverySharedImageGetsARecordThatIdentifiesIt) {
         GTEST_SKIP() << "no ROM image folder (../shared/roms beside the source tree, or "
                         "QUARVEL_ROMS_DIR): the real BIOS images are not tested";
     }
-    check_corpus(images);
+    // Every record tells its image from all the others of the collection.
+    EXPECT_EQ(check_corpus(images), 0u);
 }
 
 TEST(MakeRecordCorpus, EveryDebianImageGetsARecordThatIdentifiesIt) {
