@@ -71,7 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"+1", false, 0, "", false}, AddressCase{"FE 00", false, 0, "", false},
         AddressCase{"FE00G", false, 0, "", false}, AddressCase{"FE000\t", false, 0, "", false},
         AddressCase{"FE00\0"s, false, 0, "", false}),
-    test_support::NumberedCaseName());
+    [](const testing::TestParamInfo<AddressCase>& info) {
+        std::string text = test_support::identifier_from(info.param.text);
+        return std::to_string(info.index) + "_" + (text.empty() ? "no_digits" : text);
+    });
 
 TEST(TalvorAddress, BadTextStopsWithTheConversionMessage) {
     try {

@@ -254,7 +254,12 @@ INSTANTIATE_TEST_SUITE_P(Texts, TalvorBadAddressText,
                                          BadAddressCase{"\tFE000", 10, "\u25cbFE000"},
                                          BadAddressCase{"FE000\t", 12, "FE000\u25cb"},
                                          BadAddressCase{"   ", 14}),
-                         test_support::NumberedCaseName());
+                         [](const testing::TestParamInfo<BadAddressCase>& info) {
+                             std::string text = test_support::identifier_from(info.param.address);
+                             return std::to_string(info.index) + "_field_" +
+                                    std::to_string(info.param.field) +
+                                    (text.empty() ? "" : "_" + text);
+                         });
 
 TEST(TalvorStops, MissingDatabaseCreatesNoReport) {
     RunDir dir;
@@ -386,7 +391,9 @@ INSTANTIATE_TEST_SUITE_P(Types, TalvorLocationSet,
                                          SetFullCase{12, "Compatibility"},
                                          SetFullCase{14, "Copyright"},
                                          SetFullCase{16, "OEM Revision"}),
-                         test_support::NumberedCaseName());
+                         [](const testing::TestParamInfo<SetFullCase>& info) {
+                             return test_support::identifier_from(info.param.type);
+                         });
 
 // ---------------------------------------------------------------------------------------
 // More than 65535 lines are still counted right.
