@@ -706,6 +706,16 @@ std::uint8_t Console::read_memory(std::uint16_t segment, std::uint16_t offset) c
     return host_.read_memory(segment, offset);
 }
 
+std::vector<std::uint8_t> Console::copy_memory(std::uint16_t segment, std::uint16_t offset,
+                                               std::size_t length) const {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        bytes.push_back(host_.read_memory(segment, static_cast<std::uint16_t>(offset + i)));
+    }
+    return bytes;
+}
+
 int Console::run_command(const std::string& command_line) {
     sync_cursor();
     return host_.run_command(command_line);

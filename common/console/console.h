@@ -149,6 +149,9 @@ public:
     // move on it; returns the attribute kept (Return) or the starting one (Esc).
     std::uint8_t colour_picker(PickerTarget target);
     std::uint8_t read_memory(std::uint16_t segment, std::uint16_t offset) const;
+    // `length` bytes from segment:offset on; the offset wraps round within the segment.
+    std::vector<std::uint8_t> copy_memory(std::uint16_t segment, std::uint16_t offset,
+                                          std::size_t length) const;
     // Runs a command line with the screen saved before and restored after.
     int run_command(const std::string& command_line);
     const std::string& command_tail() const { return command_tail_; }

@@ -383,4 +383,28 @@ TEST(ConsoleChannels, FilesAreWrittenInTextMode) {
     EXPECT_THROW(rig.console.open_file("missing.txt", false), console::FatalError);
 }
 
+// A run of bytes copied from segment:offset: the ROM at F000h, the offset wrapping round
+// inside its segment as a far pointer's does.
+TEST(ConsoleMemory, CopiesARunOfBytes) {
+    HeadlessRig rig;
+    host::RomWindow rom;
+    for (std::size_t i = 0; i < rom.bytes.size(); ++i) {
+        rom.bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    }
+    rom.source = "test image";
+    rom.from_image = true;
+    rig.host.set_rom(rom);
+    std::vector<std::uint8_t> date = rig.console.copy_memory(0xF000, 0xFFF5, 8);
+    EXPECT_EQ(date,
+              std::vector<std::uint8_t>(rom.bytes.begin() + 0xFFF5, rom.bytes.begin() + 0xFFFD));
+    std::vector<std::uint8_t> wrapped = rig.console.copy_memory(0xF000, 0xFFFE, 4);
+    EXPECT_EQ(wrapped, (std::vector<std::uint8_t>{rom.bytes[0xFFFE], rom.bytes[0xFFFF],
+                                                  rom.bytes[0], rom.bytes[1]}));
+    EXPECT_EQ(rig.console.copy_memory(0xFFFF, 0x0000, 2),
+              (std::vector<std::uint8_t>{rom.bytes[0xFFF0], rom.bytes[0xFFF1]}));
+    EXPECT_TRUE(rig.console.copy_memory(0xF000, 0, 0).empty());
+    EXPECT_EQ(rig.console.copy_memory(0xF000, 0x1234, 1).front(),
+              rig.console.read_memory(0xF000, 0x1234));
+}
+
 }  // namespace
