@@ -182,6 +182,43 @@ TEST_P(Identify, QuickScanShowsEachExactMatchWithItsVerdictThenTheInvitation) {
     EXPECT_EQ(session.wait_for_exit(), 0);
 }
 
+// The shipped database with a copy of the demonstration record at its end, under another
+// name and with another CRC: the demonstration image then matches two records exactly.
+std::string database_with_demo_copy() {
+    std::string database = read_file(fs::path(PROJECT_DATA_DIR) / "quarvel.dba");
+    std::string line = database.substr(0, database.find('\n') + 1);
+    EXPECT_EQ(line.rfind("known_bios(\"Quarvel demonstration AT\"", 0), 0u) << line;
+    line.replace(line.find("\"QVDEMO01\""), 10, "\"QVDEMOCP\"");
+    line.replace(line.rfind("\"0000\")"), 7, "\"ffff\")");
+    std::size_t count_line = database.find("bios_count(");
+    long long count = std::stoll(database.substr(count_line + 11));
+    return database.substr(0, count_line) + line + "bios_count(" + std::to_string(count + 1) +
+           ")\r\n";
+}
+
+TEST(IdentifyDemo, F10GoesToTheNextExactMatchInFileOrderAndThenToTheInvitation) {
+    IdentifyDir dir(DEMO_ROM, database_with_demo_copy());
+    TmuxSession session(dir.command(), dir.path().string());
+    ASSERT_TRUE(session.wait_until(menu_is_up));
+    session.send_keys({"q"});
+    ASSERT_TRUE(session.wait_until([](const Screen& s) {
+        return shows_record(s, "QVDEMO01", 100) && shows_verdict(s, quarvel::Verdict::a);
+    })) << session.capture().row(1);
+    session.send_keys({"F10"});
+    // The copy: every string agrees, the CRC does not, so its own line shows under the
+    // machine's.
+    ASSERT_TRUE(session.wait_until([](const Screen& s) {
+        return shows_record(s, "QVDEMOCP", 100) && shows_verdict(s, quarvel::Verdict::b) &&
+               s.contains("ffff");
+    })) << session.capture().row(1);
+    session.send_keys({"F10"});
+    ASSERT_TRUE(session.wait_until(invitation_is_up)) << session.capture().row(1);
+    session.send_keys({"n"});
+    ASSERT_TRUE(session.wait_until(menu_is_up));
+    session.send_escape();
+    EXPECT_EQ(session.wait_for_exit(), 0);
+}
+
 // Browses every candidate with F10, checking each display against the ranking.
 void browse_all(TmuxSession& session, const std::vector<quarvel::RankedRecord>& ranked,
                 const records::SignatureTable& table) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <ostream>
 
 #include "support/quarvel_rig.h"
@@ -31,6 +32,67 @@ TEST(VerdictTexts, AreFourLinesOf31Characters) {
     EXPECT_EQ(verdict_line(Verdict::b, 2), "its CRC does not match.  Please");
     EXPECT_EQ(verdict_line(Verdict::c, 3), "pair comes from the database.  ");
 }
+
+struct VerdictTextCase {
+    std::string name;
+    std::string record_crc;
+    std::string match;
+    std::array<std::string, 4> rows;
+};
+
+void PrintTo(const VerdictTextCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ShowVerdict : public testing::TestWithParam<VerdictTextCase> {};
+
+// The four rows from column 38 of the main window, over a window whose verdict area was
+// filled before, so that verdict A's blank first row shows as blanks.
+TEST_P(ShowVerdict, WritesTheFourRowsFromColumn38) {
+    const VerdictTextCase& c = GetParam();
+    QuarvelRig q;
+    for (int row = 1; row <= 6; ++row) {
+        q.rig.console.write_field(row, 36, 35, std::string(35, 'x'));
+    }
+    q.app.values.set("match", c.match);
+    quarvel::show_verdict(q.app, c.record_crc, "bb3d");
+    using test_support::verdict_screen_col;
+    using test_support::verdict_screen_row;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(q.rig.row_text(verdict_screen_row + i, verdict_screen_col - 1, 33),
+                  "x" + c.rows[static_cast<std::size_t>(i)] + "x")
+            << "row " << i + 2;
+    }
+    // Rows 1 and 6 are not written.
+    EXPECT_EQ(q.rig.row_text(verdict_screen_row - 1, verdict_screen_col, 31), std::string(31, 'x'));
+    EXPECT_EQ(q.rig.row_text(verdict_screen_row + 4, verdict_screen_col, 31), std::string(31, 'x'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, ShowVerdict,
+    testing::Values(
+        VerdictTextCase{"A_ScoreHundredCrcEqual",
+                        "bb3d",
+                        "100",
+                        {"                               ", "Your BIOS Signature is in our  ",
+                         "Database as shown below. Please", "inform us if you disagree.     "}},
+        VerdictTextCase{"B_ScoreHundredCrcDiffers",
+                        "bb3e",
+                        "100",
+                        {"Your BIOS Signature is in our  ", "Database as shown below, but   ",
+                         "its CRC does not match.  Please", "submit this BIOS and its Info. "}},
+        VerdictTextCase{"C_ScoreBelowHundred",
+                        "bb3d",
+                        " 99",
+                        {"Your BIOS does not match the   ", "currently displayed database   ",
+                         "entry.  The second line of any ", "pair comes from the database.  "}},
+        // Only the text "100" is a full score.
+        VerdictTextCase{"C_HundredNotRightAligned",
+                        "bb3d",
+                        "100 ",
+                        {"Your BIOS does not match the   ", "currently displayed database   ",
+                         "entry.  The second line of any ", "pair comes from the database.  "}}),
+    [](const testing::TestParamInfo<VerdictTextCase>& info) { return info.param.name; });
 
 // One ROM carrying the signature of `exact`, whose crc is the ROM's own.
 struct ScanFixture {

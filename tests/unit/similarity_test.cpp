@@ -48,7 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    "\xFA\xFA"
                                    "1/88",
                                    "01/01/88", 57},
-                    SimilarityCase{"RightRemainderSearched", "ABXCD", "ABYCD", 80}),
+                    SimilarityCase{"RightRemainderSearched", "ABXCD", "ABYCD", 80},
+                    // AB at (0, 3) is the best run; from i = 1 the run BB is no longer and
+                    // is skipped whole, so the start j = 1 (the longer BBA) is never tried.
+                    SimilarityCase{"SkipsOverRunsNoLongerThanTheBest", "ABBA", "BBBAB", 44},
+                    // 200 / 3 is 66.7: the quotient is rounded down.
+                    SimilarityCase{"RoundsDown", "A", "AB", 66}),
     [](const testing::TestParamInfo<SimilarityCase>& info) { return info.param.name; });
 
 TEST(StringSimilarity, DoesNotDependOnTheStringsBeyondTheirEnds) {
