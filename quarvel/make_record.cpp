@@ -668,10 +668,12 @@ std::optional<std::string> record_key_problem(std::string_view key) {
     if (key.size() > 8) {
         return "the key \"" + std::string(key) + "\" is longer than 8 characters";
     }
+    // The form of the family tree's keys ("IBM-001", "AT&T1-04"), which the records of the
+    // tree's BIOSes carry.
     for (char c : key) {
-        if (!(is_digit(c) || is_letter(c) || c == '-' || c == '_')) {
+        if (!((c >= 'A' && c <= 'Z') || is_digit(c) || c == '-' || c == '_' || c == '&')) {
             return "the key \"" + std::string(key) +
-                   "\" holds a character other than a letter, a digit, '-' or '_'";
+                   "\" holds a character other than a capital letter, a digit, '-', '_' or '&'";
         }
     }
     return std::nullopt;

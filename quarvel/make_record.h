@@ -65,7 +65,8 @@ records::SignatureRecord make_record(const RomImage& rom, std::uint16_t range_st
 // case, characters other than letters, digits, '-' and '_' as '_', cut to 8 characters.
 std::string default_record_key(std::string_view file_name);
 
-// Why a key cannot be a bios_sig_file value, or empty when it can.
+// Why a key cannot be a bios_sig_file value (1 to 8 capital letters, digits, '-', '_' or
+// '&'), or empty when it can.
 std::optional<std::string> record_key_problem(std::string_view key);
 
 // A text made safe for a database value: bytes outside 20h-7Eh, quotes and backslashes

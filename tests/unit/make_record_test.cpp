@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "host/rom_window.h"
+#include "korvath/tree_data.h"
 #include "quarvel/cli.h"
 #include "quarvel/scoring.h"
 #include "records/signature_db.h"
@@ -239,6 +241,44 @@ TEST(RecordKeyProblem, RefusesWhatCannotBeAKey) {
     EXPECT_TRUE(quarvel::record_key_problem("A\"B").has_value());
     EXPECT_TRUE(quarvel::record_key_problem("A\\B").has_value());
     EXPECT_TRUE(quarvel::record_key_problem("A B").has_value());
+}
+
+struct KeyFormCase {
+    std::string name;
+    std::string key;
+    bool fits = false;
+};
+void PrintTo(const KeyFormCase& c, std::ostream* out) {
+    *out << c.name;
+}
+class RecordKeyForm : public testing::TestWithParam<KeyFormCase> {};
+TEST_P(RecordKeyForm, IsEightCapitalsDigitsDashesUnderscoresOrAmpersands) {
+    std::optional<std::string> problem = quarvel::record_key_problem(GetParam().key);
+    EXPECT_EQ(!problem.has_value(), GetParam().fits) << problem.value_or("");
+    if (problem) {
+        EXPECT_NE(problem->find(GetParam().key), std::string::npos) << *problem;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Keys, RecordKeyForm,
+                         testing::Values(KeyFormCase{"Ampersand", "AT&T-01", true},
+                                         KeyFormCase{"AmpersandFirst", "&ABC", true},
+                                         KeyFormCase{"Underscore", "DELL_310", true},
+                                         KeyFormCase{"EightCharacters", "PTL0-10F", true},
+                                         KeyFormCase{"LowerCase", "ibm-001", false},
+                                         KeyFormCase{"OneLowerCaseLetter", "IBM-00a", false},
+                                         KeyFormCase{"Dot", "IBM.001", false}),
+                         [](const testing::TestParamInfo<KeyFormCase>& info) {
+                             return info.param.name;
+                         });
+
+// The family tree's keys are what the database's maintainer gives --key for the records
+// of the tree's BIOSes.
+TEST(RecordKeyProblem, TakesEveryKeyOfTheFamilyTree) {
+    for (const korvath::TreeRow& row : korvath::family_tree_rows) {
+        if (!row.key.empty()) {
+            EXPECT_FALSE(quarvel::record_key_problem(row.key).has_value()) << row.key;
+        }
+    }
 }
 
 // The record of a ROM image, as --make-record prints it, read back by the database reader.
