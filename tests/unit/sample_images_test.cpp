@@ -191,9 +191,13 @@ struct DebianImage {
     const char* path;
     const char* package;
     // The records that rank right after the image's own in the best match. The Bochs
-    // images keep their texts at the same addresses, so each ranks its two siblings next;
-    // the SeaBIOS builds share no text at a common address but the date, so their siblings
-    // score no better than any other 1999-era record and are not listed.
+    // images keep their texts at the same addresses, so each ranks its two siblings next.
+    // The SeaBIOS builds share no text at a common address but the date (what else they
+    // share at equal offsets is code, the keyboard map and the font), so a sibling gets
+    // little more than its date and model give, two of its 41 weights: about what
+    // unrelated records get by chance likeness, so they are not listed. A record short
+    // enough for the date to lift its siblings above those would rank high against many
+    // unrelated images of model FC as well.
     std::vector<std::string> siblings;
 };
 
