@@ -168,8 +168,9 @@ std::string format_plain_report(const records::SignatureTable& table,
         for (const ExactMatch& match : report.exact) {
             const records::SignatureRecord& record = table.records[match.display_index];
             out += "exact: " + padded(record.bios_sig_file, width) + "  " +
-                   std::string(verdict_text(match.verdict)) + "  (CRC " + record.crc + ", ROM " +
-                   match.machine_crc + ")\n";
+                   std::string(verdict_text(match.verdict)) + "  (CRC " +
+                   cp437_to_utf8(record.crc) + ", ROM " + match.machine_crc + ")  " +
+                   cp437_to_utf8(record.pc) + " | " + cp437_to_utf8(record.bios_id) + "\n";
         }
         for (const RankedRecord& entry : report.best) {
             const records::SignatureRecord& record = table.records[entry.display_index];

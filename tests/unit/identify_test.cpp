@@ -299,6 +299,18 @@ TEST_F(IdentifyProgram, TheDemoImageMatchesExactlyWithItsCrc) {
         << run.out;
 }
 
+// The exact match's line says what the image is, as the JSON document does, also when
+// no ranking is asked for.
+TEST_F(IdentifyProgram, AnExactMatchNamesItsMachineAndBios) {
+    ProgramRun run = identify({"--top", "0", QUARVEL_DEMO_ROM});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("exact: QVDEMO01  exact, CRC equal  (CRC 0000, ROM 0000)  "
+                           "Quarvel demonstration AT | Quarvel Demo BIOS 1.00\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("best:"), std::string::npos) << run.out;
+}
+
 TEST_F(IdentifyProgram, WithoutAnImageIdentifiesTheRomNamedInTheEnvironment) {
     ProgramRun run = identify({}, {std::string("QUARVEL_ROM=") + QUARVEL_DEMO_ROM});
     EXPECT_EQ(run.status, 0) << run.err;
