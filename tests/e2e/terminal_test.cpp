@@ -54,6 +54,14 @@ class WorkDir {
     fs::path path_;
 };
 
+// The state letter of a process (R, S, T for stopped, ...), or 0 when it is gone.
+char process_state(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() ? text[end + 2] : '\0';
+}
+
 bool menu_is_up(const test_support::Screen& s) {
     return s.contains(" Main Menu ");
 }
@@ -147,6 +155,39 @@ TEST(TerminalSize, SmallTerminalShowsANoticeUntilLargeEnough) {
     ASSERT_TRUE(quarvel.session.wait_for_text("AFTER-QUARVEL"));
     EXPECT_EQ(dir.read("stty.before"), dir.read("stty.after"));
     EXPECT_EQ(dir.read("status.txt"), "0\n");
+}
+
+// Keys typed while the program could not read them, and still unread when it ends, are
+// thrown away with the screen: they must not reach the shell as part of a command line.
+TEST(TerminalTypedAhead, KeysLeftUnreadAtTheEndDoNotReachTheShell) {
+    WorkDir dir;
+    std::string script =
+        "stty -g > stty.before; " + std::string(QUARVEL_BIN) +
+        " --rom rom.bin; echo $? > status.txt; stty -g > stty.after; "
+        "echo QUARVEL-ENDED; read -r -t 10 line; echo \"READ[${line//[^a-z ]/}]\"; sleep 30";
+    TmuxSession session("bash -c " + shell_quote(script), dir.path().string());
+    ASSERT_TRUE(session.wait_until(menu_is_up));
+    int pid = test_support::find_process_below(session.pane_pid(), QUARVEL_BIN);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    for (int i = 0; i < 100 && process_state(pid) != 'T'; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(process_state(pid), 'T');
+    session.send_text("echo typed ahead");
+    session.send_keys({"Enter"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into the terminal's queue
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    ASSERT_TRUE(session.wait_for_text("QUARVEL-ENDED"));
+    // The shell's read takes whatever is queued up to the line end typed now (its letters
+    // only: a carriage return typed in raw mode would garble the line shown).
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_for_text("READ[")) << session.capture().row(0);
+    EXPECT_TRUE(session.transcript().contains("READ[]"));
+    EXPECT_FALSE(session.transcript().contains("typed ahead"));
+    EXPECT_EQ(dir.read("status.txt"), std::to_string(128 + SIGTERM) + "\n");
+    EXPECT_EQ(dir.read("stty.before"), dir.read("stty.after"));
 }
 
 // Without a controlling terminal the program refuses at once with a message.
