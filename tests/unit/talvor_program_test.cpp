@@ -70,7 +70,8 @@ struct ProgramResult {
 
 // Runs the real binary in `dir` with standard output and standard error on files, and
 // optionally a limit on the size of files it writes.
-ProgramResult run_program(const RunDir& dir, long file_size_limit = -1) {
+ProgramResult run_program(const RunDir& dir, long file_size_limit = -1,
+                          const char* argument = nullptr) {
     fs::path out_path = dir.path() / ".stdout";
     fs::path err_path = dir.path() / ".stderr";
     pid_t pid = fork();
@@ -89,7 +90,7 @@ ProgramResult run_program(const RunDir& dir, long file_size_limit = -1) {
                          static_cast<rlim_t>(file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        execl(TALVOR_BIN, TALVOR_BIN, static_cast<char*>(nullptr));
+        execl(TALVOR_BIN, TALVOR_BIN, argument, static_cast<char*>(nullptr));
         _exit(127);
     }
     ProgramResult result;
@@ -106,6 +107,24 @@ const std::string banner_plain =
     "QUARVEL.DBA ==> QUARVELS.TXT Translation utility.\n"
     "Converts the BIOS signature database into a text report.\n"
     "\n";
+
+// --help and --version answer on standard output and leave the report alone.
+TEST(TalvorProgramOptions, HelpAndVersionDoNotConvert) {
+    const struct {
+        const char* argument;
+        const char* output_start;
+    } cases[] = {{"--help", "Usage: talvor\n"}, {"--version", "talvor "}};
+    for (const auto& c : cases) {
+        RunDir dir;
+        dir.copy_fixture("seven_records.dba");
+        std::ofstream(dir.path() / "QUARVELS.TXT") << "an older report";
+        ProgramResult result = run_program(dir, -1, c.argument);
+        EXPECT_EQ(result.exit_code, 0) << c.argument;
+        EXPECT_EQ(result.output.rfind(c.output_start, 0), 0u)
+            << c.argument << ": " << result.output;
+        EXPECT_EQ(dir.read("QUARVELS.TXT"), "an older report") << c.argument;
+    }
+}
 
 struct PlainCase {
     const char* name;
