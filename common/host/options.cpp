@@ -78,6 +78,13 @@ CommandLine parse_command_line(int argc, const char* const* argv,
         if (!is_host) {
             result.program_options.emplace_back(std::string(name), value);
         } else if (name == "rom") {
+            // An empty name would quietly mean the machine's own ROM instead of an image.
+            if (value.empty()) {
+                if (result.error.empty()) {
+                    result.error = "option --rom needs the name of a ROM image file";
+                }
+                continue;
+            }
             result.settings.rom_image = value;
         } else if (name == "printer") {
             // An empty destination would only fail at the end of a listing, with a message
