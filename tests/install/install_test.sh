@@ -49,4 +49,51 @@ if [ -n "$rom_image" ]; then
         { cat "$work/identify.json" >&2; fail "installed quarvel did not read its installed database"; }
     echo "install test: the installed quarvel read $prefix/share/quarvel/quarvel.dba"
 fi
+
+# The installed programs on a terminal (tmux at 80x25), from the same empty directory:
+# QUARVEL's main menu counts the installed database's records (the layouts are read
+# before it shows), and in KORVATH Enter on the tree's root shows the installed
+# database's record of the root, IBM-001.
+if [ -n "$rom_image" ] && command -v tmux >/dev/null 2>&1; then
+    sockets=""
+    trap 'for s in $sockets; do tmux -L "$s" kill-server 2>/dev/null; done; rm -rf "$work"' EXIT
+    database=$prefix/share/quarvel/quarvel.dba
+    # The screen once it shows `text`, or a failure after about 10 seconds.
+    wait_for() {
+        tries=0
+        while :; do
+            tmux -L "$socket" capture-pane -p >"$work/screen.txt" 2>/dev/null || :
+            grep -qF -- "$1" "$work/screen.txt" && return 0
+            tries=$((tries + 1))
+            [ "$tries" -le 100 ] || { cat "$work/screen.txt" >&2; fail "$2"; }
+            sleep 0.1
+        done
+    }
+    # Each program on a tmux server of its own.
+    run_on_terminal() {
+        socket=quarvel-install-$$-$2
+        sockets="$sockets $socket"
+        tmux -L "$socket" new-session -d -x 80 -y 25 -c "$work/elsewhere" \
+            "env -u QUARVEL_DATA_DIR -u QUARVEL_ROM TERM=tmux-256color $1; sleep 30"
+    }
+    count=$(grep -c '^known_bios(' "$database")
+    run_on_terminal "$prefix/bin/quarvel --rom $rom_image" quarvel
+    wait_for "Your BIOS ROM and $count BIOS Database" \
+        "the installed quarvel does not show its main menu with the installed database"
+    tmux -L "$socket" send-keys Escape
+    root_pc=$(grep -a '","IBM-001","' "$database" | cut -d'"' -f2 | cut -c1-20)
+    [ -n "$root_pc" ] || fail "$database holds no record IBM-001 for the tree's root"
+    run_on_terminal "$prefix/bin/korvath" korvath
+    wait_for "KORVATH 1.28" "the installed korvath does not show its help window"
+    tmux -L "$socket" send-keys x
+    wait_for "Family Members" "the installed korvath does not draw the tree"
+    # From the top-left corner to the root's label, "Original IBM PC".
+    i=0
+    while [ "$i" -lt 20 ]; do tmux -L "$socket" send-keys Down; i=$((i + 1)); done
+    i=0
+    while [ "$i" -lt 25 ]; do tmux -L "$socket" send-keys Right; i=$((i + 1)); done
+    tmux -L "$socket" send-keys Enter
+    wait_for "PC: $root_pc" "Enter on the root in the installed korvath does not show IBM-001"
+    echo "install test: the installed quarvel and korvath found their data on a terminal"
+fi
 echo "install test: installed into $prefix and checked"
