@@ -122,6 +122,7 @@ TEST(QuarvelStartUp, StartUpFailuresNameTheFile) {
         std::string database;
         bool remove_layout;
         std::string message_part;
+        std::string listing_layout = {};  // replaces quarvel2.scr when not empty
     };
     const Case cases[] = {
         {"missing database", "", false, "quarvel.dba: No such file"},
@@ -129,11 +130,20 @@ TEST(QuarvelStartUp, StartUpFailuresNameTheFile) {
         {"syntax error", two_records + "known_bios(\"x\",)\r\nbios_count(2)\r\n", false,
          "quarvel.dba, line 3: expected argument 2"},
         {"missing layout", two_records + "bios_count(2)\r\n", true, "quarvel1.scr: No such file"},
+        {"layout line not an entry", two_records + "bios_count(2)\r\n", false,
+         "QUARVEL2.SCR, line 2: expected ',' or ')' after argument 1 of windowsize, found '1'",
+         "windowsize(12,132)\r\nwindowsize(12 132)\r\n"},
+        {"layout entry of the wrong kind", two_records + "bios_count(2)\r\n", false,
+         "QUARVEL2.SCR, line 1: expected a field(...), txtfield(...) or windowsize(...) entry",
+         "bios_count(2)\r\n"},
     };
     for (const Case& c : cases) {
         DataDir data(c.database);
         if (c.remove_layout) {
             std::filesystem::remove("quarvel1.scr");
+        }
+        if (!c.listing_layout.empty()) {
+            data.dir.write("QUARVEL2.SCR", c.listing_layout);
         }
         HeadlessRig rig;
         rig.keys.push_key(host::key_escape);
