@@ -3,6 +3,7 @@
 #include "console/fatal.h"
 #include "console/popup_menu.h"
 #include "host/files.h"
+#include "host/host.h"
 
 namespace quarvel {
 
@@ -84,13 +85,20 @@ void report_capture_failure(console::Console& con) {
     con.clear_window();
 }
 
+// Whether the submission file of this name would be the ROM image QUARVEL reads, which
+// the rename would then delete.
+bool replaces_rom_image(const host::Host& host, const std::string& name) {
+    return host.has_rom() && host.rom().from_image &&
+           host::names_same_file(name + submission_extension, host.rom().source);
+}
+
 std::string ask_capture_name(console::Console& con) {
     for (;;) {
         for (const char* text : name_question_texts) {
             con.write(text);
         }
         std::string name = read_answer(con);
-        if (capture_name_acceptable(name)) {
+        if (capture_name_acceptable(name) && !replaces_rom_image(con.host(), name)) {
             return name;
         }
     }

@@ -195,6 +195,11 @@ std::optional<std::string> rename_replacing(std::string_view from, std::string_v
     return std::nullopt;
 }
 
+bool names_same_file(std::string_view dos_name, const fs::path& path) {
+    std::error_code ec;
+    return fs::equivalent(dos_path(dos_name), path, ec);
+}
+
 fs::path program_directory() {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);

@@ -50,6 +50,10 @@ std::optional<std::string> write_file_whole(std::string_view dos_name, std::stri
 // left as it was.
 std::optional<std::string> rename_replacing(std::string_view from, std::string_view to);
 
+// Whether the DOS name `dos_name` of the current directory names the file at `path`
+// itself, however the path is written. False when either does not exist.
+bool names_same_file(std::string_view dos_name, const std::filesystem::path& path);
+
 // The directory the running program was started from (for finding companion programs).
 std::filesystem::path program_directory();
 

@@ -335,6 +335,38 @@ TEST_F(Capture, AnImageNamedNameIsNeverDeleted) {
     EXPECT_EQ(dir_.read("KEPT.rom"), image_ + quarvel::details_block({}));
 }
 
+// QUARVEL may read its ROM from an image in the current directory whose name ends in
+// ".rom": a capture name that would replace that image is refused like the image file's
+// own, in any letter case, so the image the user named is never deleted.
+TEST_F(Capture, ANameOfTheRomImageInUseIsRefused) {
+    std::string flash = image_ + image_;  // 128 KiB: the capture keeps only its top half
+    dir_.write("MYBIOS.rom", flash);
+    auto rom = host::load_rom_image("MYBIOS.rom");
+    rig_.host.set_rom(std::get<host::RomWindow>(std::move(rom)));
+    type_line("MYBIOS");
+    type_line("mybios");
+    type_line("OTHER");
+    for (int i = 0; i < 4; ++i) {
+        rig_.keys.push_key(host::key_enter);
+    }
+    quarvel::capture_rom(app_);
+    EXPECT_EQ(dir_.read("MYBIOS.rom"), flash);
+    EXPECT_EQ(dir_.read("OTHER.rom"), image_ + quarvel::details_block({}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"MYBIOS.rom", "OTHER.rom", "bin",
+                                                 "capture_runs.log", "rom.bin"}));
+}
+
+// Another file of that name is an older submission, and is replaced.
+TEST_F(Capture, ANameOfAnImageNotInUseReplacesIt) {
+    dir_.write("MYBIOS.rom", "an older submission");
+    type_line("MYBIOS");
+    for (int i = 0; i < 4; ++i) {
+        rig_.keys.push_key(host::key_enter);
+    }
+    quarvel::capture_rom(app_);
+    EXPECT_EQ(dir_.read("MYBIOS.rom"), image_ + quarvel::details_block({}));
+}
+
 TEST_F(Capture, AcceptedNamesArePassedToTheFileSystemUnchanged) {
     for (std::string name : {std::string("_X1"),
                              std::string("\x81"
