@@ -180,6 +180,58 @@ std::size_t copyright_mark(std::string_view low) {
     return at;
 }
 
+// A word of a message: three or more letters in one case or capitalised, with a vowel,
+// perhaps with digits before or after it ("Memory", "ROM", "AMIBIOSC0600", and "3Gate"
+// where a length byte precedes the text). The printable bytes that code and tables leave
+// seldom form one ("RI<Fjbfrv1^", "e9a8]/2J.t").
+bool is_word(std::string_view token) {
+    std::size_t first = 0;
+    while (first < token.size() && is_digit(token[first])) {
+        ++first;
+    }
+    std::size_t end = first;
+    while (end < token.size() && is_letter(token[end])) {
+        ++end;
+    }
+    std::size_t letters = end - first;
+    if (letters < 3 ||
+        !std::all_of(token.begin() + static_cast<std::ptrdiff_t>(end), token.end(), is_digit)) {
+        return false;
+    }
+    std::string_view word = token.substr(first, letters);
+    auto is_upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    auto uppers = static_cast<std::size_t>(std::count_if(word.begin(), word.end(), is_upper));
+    bool one_case = uppers == 0 || uppers == letters || (uppers == 1 && is_upper(word.front()));
+    return one_case && lower_case(word).find_first_of("aeiouy") != std::string::npos;
+}
+
+// How many characters of a text belong to its words.
+std::size_t word_chars(std::string_view text) {
+    std::size_t count = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (!is_letter(text[i]) && !is_digit(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && (is_letter(text[end]) || is_digit(text[end]))) {
+            ++end;
+        }
+        if (is_word(text.substr(i, end - i))) {
+            count += end - i;
+        }
+        i = end;
+    }
+    return count;
+}
+
+// A message: a text that is mostly words.
+bool is_message(std::string_view text) {
+    std::size_t words = word_chars(text);
+    return words >= 4 && words * 2 >= text.size();
+}
+
 // A version or revision number in a lower-case text: "version", "release", "revision",
 // "ver" or "rev" right before a digit (a blank, dot or colon may stand between), "v" right
 // before a dotted number (v4.20), or a dotted number alone (2.7). Gives where its word
@@ -188,6 +240,7 @@ struct VersionSpan {
     std::size_t at = std::string::npos;
     std::size_t end = std::string::npos;
     bool keyword = false;
+    std::size_t number = std::string::npos;  // where the number starts
 };
 
 bool dotted_number_at(std::string_view low, std::size_t i) {
@@ -199,7 +252,7 @@ VersionSpan find_version(std::string_view low) {
                                                                  "ver",     "rev",     "v"};
     auto span_from = [&low](std::size_t at, std::size_t number, bool keyword) {
         std::size_t end = low.find(' ', number);
-        return VersionSpan{at, end == std::string_view::npos ? low.size() : end, keyword};
+        return VersionSpan{at, end == std::string_view::npos ? low.size() : end, keyword, number};
     };
     for (std::size_t i = 0; i < low.size(); ++i) {
         if (i > 0 && is_letter(low[i - 1])) {
@@ -244,7 +297,19 @@ std::vector<Mark> marks_of(std::string_view text) {
     if (std::size_t at = low.find("compatib"); at != std::string::npos) {
         marks.push_back({previous_word(low, word_start(low, at)), TextKind::compatibility});
     }
-    if (VersionSpan version = find_version(low); version.at != std::string::npos) {
+    // A dotted number without a keyword is a version in a message ("PC BIOS 2.7") or right
+    // after a maker's capitals ("NCR2.3"); in the printable bytes of code ("m0.4", "(8.3")
+    // it is chance.
+    VersionSpan version = find_version(low);
+    bool after_capitals = false;
+    if (version.at != std::string::npos && !version.keyword) {
+        std::string_view name = text.substr(version.at, version.number - version.at);
+        after_capitals = name.size() >= 2 && std::all_of(name.begin(), name.end(), [](char c) {
+                             return c >= 'A' && c <= 'Z';
+                         });
+    }
+    if (version.at != std::string::npos &&
+        (version.keyword || after_capitals || is_message(text))) {
         // Up to two words of name before the number ("PC BIOS V3.08").
         std::size_t at = version.at;
         for (int words = 0; words < 2 && at > 0; ++words) {
@@ -391,52 +456,6 @@ std::vector<Candidate> part_number_candidates(const std::vector<RomText>& runs) 
     return result;
 }
 
-// A word of a message: three or more letters in one case or capitalised, with a vowel,
-// perhaps with digits before or after it ("Memory", "ROM", "AMIBIOSC0600", and "3Gate"
-// where a length byte precedes the text). The printable bytes that code and tables leave
-// seldom form one ("RI<Fjbfrv1^", "e9a8]/2J.t").
-bool is_word(std::string_view token) {
-    std::size_t first = 0;
-    while (first < token.size() && is_digit(token[first])) {
-        ++first;
-    }
-    std::size_t end = first;
-    while (end < token.size() && is_letter(token[end])) {
-        ++end;
-    }
-    std::size_t letters = end - first;
-    if (letters < 3 ||
-        !std::all_of(token.begin() + static_cast<std::ptrdiff_t>(end), token.end(), is_digit)) {
-        return false;
-    }
-    std::string_view word = token.substr(first, letters);
-    auto is_upper = [](char c) { return c >= 'A' && c <= 'Z'; };
-    auto uppers = static_cast<std::size_t>(std::count_if(word.begin(), word.end(), is_upper));
-    bool one_case = uppers == 0 || uppers == letters || (uppers == 1 && is_upper(word.front()));
-    return one_case && lower_case(word).find_first_of("aeiouy") != std::string::npos;
-}
-
-// How many characters of a text belong to its words.
-std::size_t word_chars(std::string_view text) {
-    std::size_t count = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (!is_letter(text[i]) && !is_digit(text[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < text.size() && (is_letter(text[end]) || is_digit(text[end]))) {
-            ++end;
-        }
-        if (is_word(text.substr(i, end - i))) {
-            count += end - i;
-        }
-        i = end;
-    }
-    return count;
-}
-
 // The top 8 KiB of a BIOS hold its boot block and entry code, which builds of one BIOS
 // share; the body below changes from build to build.
 constexpr std::uint16_t boot_block_offset = 0xE000;
@@ -465,9 +484,8 @@ StandIns stand_in_candidates(const std::vector<RomText>& runs) {
         if (distinct < 6) {
             continue;
         }
-        std::size_t words = word_chars(text.text);
-        if (words >= 4 && words * 2 >= text.text.size()) {
-            int score = static_cast<int>(words * 10 + text.text.size());
+        if (is_message(text.text)) {
+            int score = static_cast<int>(word_chars(text.text) * 10 + text.text.size());
             result.messages.push_back({std::move(text), score});
         } else {
             int score = static_cast<int>(distinct * 10 + text.text.size());

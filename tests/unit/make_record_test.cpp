@@ -132,6 +132,37 @@ TEST(FindSignatureTexts, StandInsAreMessagesAndOneRunOfCodeFromHighInTheBody) {
     EXPECT_EQ(taken.size(), 3u);
 }
 
+// A number with a dot and no "version" or "rev" before it is a revision in a message or
+// right after a maker's capitals, not in the printable bytes that code leaves.
+struct RevisionCase {
+    std::string name;
+    std::string run;
+    std::string revision;  // empty: the run is no revision
+};
+void PrintTo(const RevisionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+class RevisionShape : public testing::TestWithParam<RevisionCase> {};
+TEST_P(RevisionShape, IsADottedNumberInWordsOrAfterAMakersCapitals) {
+    RomImage rom = rom_filled(0x90);
+    put(rom, 0xE000, "\x01" + GetParam().run + "\x01");
+    put(rom, 0xFFF5, "01/10/86");
+    quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0xE000);
+    if (GetParam().revision.empty()) {
+        EXPECT_EQ(found.oem_revision.text, "");
+    } else {
+        EXPECT_EQ(found.oem_revision.text, GetParam().revision);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RevisionShape,
+    testing::Values(RevisionCase{"InAMessage", "Quarvel PC BIOS 2.7 ready", "PC BIOS 2.7"},
+                    RevisionCase{"AfterAMakersCapitals", "NCR2.3", "NCR2.3"},
+                    RevisionCase{"WithAKeyword", "x%Rev 3.1#q", "x%Rev 3.1#q"},
+                    RevisionCase{"InCodeBytes", "x%m0.4#q", ""},
+                    RevisionCase{"AfterOneLetter", "M4.5", ""}),
+    [](const testing::TestParamInfo<RevisionCase>& info) { return info.param.name; });
+
 TEST(FindSignatureTexts, LooksOnlyAtTheImagesOwnRange) {
     RomImage rom = sample_rom();
     // Below the range start, where a smaller image would have nothing.
