@@ -13,20 +13,15 @@
 #include <vector>
 
 #include "support/tmux_session.h"
+#include "support/work_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::read_file;
 using test_support::Screen;
 using test_support::shell_quote;
 using test_support::TmuxSession;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A 128 KiB image in which every byte tells its position; QUARVEL uses its last 64 KiB.
 std::string flash_image() {
@@ -52,31 +47,24 @@ enum class CaptureProgram { stand_in, real };
 
 // A working directory with the data files and a ROM image, and a copy of QUARVEL in bin/
 // with a capture program beside it, where QUARVEL looks for ROM_CAPT first.
-class CaptureDir {
+class CaptureDir : public test_support::WorkDir {
   public:
-    explicit CaptureDir(CaptureProgram program) {
-        std::string pattern = (fs::temp_directory_path() / "quarvel-capture-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-        for (const char* name : {"quarvel1.scr", "quarvel2.scr", "quarvel.dba"}) {
-            fs::copy_file(fs::path(PROJECT_DATA_DIR) / name, path_ / name);
-        }
-        fs::create_directory(path_ / "bin");
-        fs::copy_file(QUARVEL_BIN, path_ / "bin" / "quarvel");
+    explicit CaptureDir(CaptureProgram program) : WorkDir("quarvel-capture") {
+        add_shipped_data();
+        fs::create_directory(path() / "bin");
+        fs::copy_file(QUARVEL_BIN, path() / "bin" / "quarvel");
         fs::copy_file(program == CaptureProgram::real ? ROM_CAPT_BIN : CAPTURE_STAND_IN_BIN,
-                      path_ / "bin" / "rom_capt");
+                      path() / "bin" / "rom_capt");
         image_ = flash_image();
-        std::ofstream(path_ / "rom.bin", std::ios::binary) << image_;
+        write("rom.bin", image_);
     }
-    ~CaptureDir() { fs::remove_all(path_); }
 
-    const fs::path& path() const { return path_; }
-    std::string read(const std::string& name) const { return read_file(path_ / name); }
-    bool exists(const std::string& name) const { return fs::exists(path_ / name); }
+    bool exists(const std::string& name) const { return fs::exists(path() / name); }
     // The ROM window QUARVEL and the capture program see.
     std::string window() const { return image_.substr(image_.size() - 65536); }
     std::vector<std::string> files() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path_)) {
+        for (const auto& entry : fs::directory_iterator(path())) {
             names.push_back(entry.path().filename().string());
         }
         std::sort(names.begin(), names.end());
@@ -89,7 +77,6 @@ class CaptureDir {
     }
 
   private:
-    fs::path path_;
     std::string image_;
 };
 

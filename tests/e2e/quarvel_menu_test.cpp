@@ -11,37 +11,22 @@
 #include <thread>
 
 #include "support/tmux_session.h"
+#include "support/work_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::read_file;
 using test_support::shell_quote;
 using test_support::TmuxSession;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A working directory with the shipped data files and a ROM image.
-class QuarvelDir {
+class QuarvelDir : public test_support::WorkDir {
   public:
-    QuarvelDir() {
-        std::string pattern = (fs::temp_directory_path() / "quarvel-e2e-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-        for (const char* name : {"quarvel1.scr", "quarvel2.scr", "quarvel.dba"}) {
-            fs::copy_file(fs::path(PROJECT_DATA_DIR) / name, path_ / name);
-        }
-        std::ofstream(path_ / "rom.bin", std::ios::binary) << std::string(65536, '\xFF');
+    QuarvelDir() : WorkDir("quarvel-e2e") {
+        add_shipped_data();
+        add_blank_rom();
     }
-    ~QuarvelDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
-    }
-    std::string read(const std::string& name) const { return read_file(path_ / name); }
     // The command that runs QUARVEL here; its standard error and exit status go to files.
     std::string command(const std::string& args = "") const {
         return "sh -c " + shell_quote(
@@ -51,9 +36,6 @@ class QuarvelDir {
                               " 2> stderr.txt; echo $? > status.txt; "
                               "stty -g > stty.after; echo AFTER-QUARVEL");
     }
-
-  private:
-    fs::path path_;
 };
 
 bool menu_is_up(const test_support::Screen& s) {

@@ -11,35 +11,23 @@
 #include <string>
 
 #include "support/tmux_session.h"
+#include "support/work_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::read_file;
 using test_support::shell_quote;
 using test_support::TmuxSession;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class RomDir {
+class RomDir : public test_support::WorkDir {
   public:
-    RomDir() {
-        std::string pattern = (fs::temp_directory_path() / "quarvel-rom-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-        for (const char* name : {"quarvel1.scr", "quarvel2.scr", "quarvel.dba"}) {
-            fs::copy_file(fs::path(PROJECT_DATA_DIR) / name, path_ / name);
-        }
-        std::ofstream(path_ / "rom.bin", std::ios::binary) << std::string(65536, '\xFF');
-        std::ofstream(path_ / "empty.bin", std::ios::binary);
-        fs::create_directory(path_ / "folder.bin");
+    RomDir() : WorkDir("quarvel-rom") {
+        add_shipped_data();
+        add_blank_rom();
+        write("empty.bin", "");
+        fs::create_directory(path() / "folder.bin");
     }
-    ~RomDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    std::string read(const std::string& name) const { return read_file(path_ / name); }
     // QUARVEL with `environment` and `arguments`, its standard error into a file; the
     // pane's exit status is QUARVEL's.
     std::string command(const std::string& environment, const std::string& arguments) const {
@@ -47,9 +35,6 @@ class RomDir {
                                       environment + " exec " + std::string(QUARVEL_BIN) + " " +
                                       arguments + " 2> stderr.txt");
     }
-
-  private:
-    fs::path path_;
 };
 
 struct RomCase {

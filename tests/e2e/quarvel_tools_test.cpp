@@ -11,19 +11,14 @@
 #include <vector>
 
 #include "support/tmux_session.h"
+#include "support/work_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::read_file;
 using test_support::shell_quote;
 using test_support::TmuxSession;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string record_line(int n) {
     std::string key = "K" + std::to_string(n);
@@ -52,22 +47,12 @@ const std::string small_layout =
     "windowsize(13,132)\r\n";
 
 // A working directory with the shipped data files and a ROM image.
-class ToolsDir {
+class ToolsDir : public test_support::WorkDir {
   public:
-    ToolsDir() {
-        std::string pattern = (fs::temp_directory_path() / "quarvel-tools-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-        for (const char* name : {"quarvel1.scr", "quarvel2.scr", "quarvel.dba"}) {
-            fs::copy_file(fs::path(PROJECT_DATA_DIR) / name, path_ / name);
-        }
-        std::ofstream(path_ / "rom.bin", std::ios::binary) << std::string(65536, '\xFF');
+    ToolsDir() : WorkDir("quarvel-tools") {
+        add_shipped_data();
+        add_blank_rom();
     }
-    ~ToolsDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
-    }
-    std::string read(const std::string& name) const { return read_file(path_ / name); }
     // QUARVEL here with this printer, the clock started at `clock` (faketime's "@" form);
     // its standard error and exit status go to files.
     std::string command(const std::string& printer,
@@ -85,9 +70,6 @@ class ToolsDir {
                               " 2> stderr.txt; echo $? > status.txt; "
                               "stty -g > stty.after; echo AFTER-QUARVEL");
     }
-
-  private:
-    fs::path path_;
 };
 
 bool main_menu_up(const test_support::Screen& s) {

@@ -14,34 +14,22 @@
 #include <thread>
 
 #include "support/tmux_session.h"
+#include "support/work_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::read_file;
 using test_support::shell_quote;
 using test_support::TmuxSession;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // A working directory with the shipped data files and a blank ROM image.
-class WorkDir {
+class QuarvelDir : public test_support::WorkDir {
   public:
-    WorkDir() {
-        std::string pattern = (fs::temp_directory_path() / "terminal-e2e-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-        for (const char* name : {"quarvel1.scr", "quarvel2.scr", "quarvel.dba"}) {
-            fs::copy_file(fs::path(PROJECT_DATA_DIR) / name, path_ / name);
-        }
-        std::ofstream(path_ / "rom.bin", std::ios::binary) << std::string(65536, '\xFF');
+    QuarvelDir() : WorkDir("terminal-e2e") {
+        add_shipped_data();
+        add_blank_rom();
     }
-    ~WorkDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    std::string read(const std::string& name) const { return read_file(path_ / name); }
     // QUARVEL run from a shell that records the terminal settings around it.
     std::string command() const {
         return "sh -c " + shell_quote("echo BEFORE-QUARVEL; stty -g > stty.before; " +
@@ -49,9 +37,6 @@ class WorkDir {
                                       " --rom rom.bin; echo $? > status.txt; "
                                       "stty -g > stty.after; echo AFTER-QUARVEL; sleep 30");
     }
-
-  private:
-    fs::path path_;
 };
 
 // The state letter of a process (R, S, T for stopped, ...), or 0 when it is gone.
@@ -68,14 +53,14 @@ bool menu_is_up(const test_support::Screen& s) {
 
 // QUARVEL started in tmux, with its process id.
 struct RunningQuarvel {
-    explicit RunningQuarvel(const WorkDir& dir, int cols = 80, int rows = 25)
+    explicit RunningQuarvel(const QuarvelDir& dir, int cols = 80, int rows = 25)
         : session(dir.command(), dir.path().string(), cols, rows) {}
     int pid() const { return test_support::find_process_below(session.pane_pid(), QUARVEL_BIN); }
     TmuxSession session;
 };
 
 // The shell's screen is back, with the terminal settings as they were.
-void expect_terminal_given_back(const WorkDir& dir, const TmuxSession& session) {
+void expect_terminal_given_back(const QuarvelDir& dir, const TmuxSession& session) {
     ASSERT_TRUE(session.wait_for_text("AFTER-QUARVEL"));
     EXPECT_EQ(dir.read("stty.before"), dir.read("stty.after"));
     EXPECT_TRUE(session.transcript().contains("BEFORE-QUARVEL"));
@@ -90,7 +75,7 @@ struct SignalCase {
 class TerminalSignal : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(TerminalSignal, GivesTheTerminalBackAndEndsByTheSignal) {
-    WorkDir dir;
+    QuarvelDir dir;
     RunningQuarvel quarvel(dir);
     ASSERT_TRUE(quarvel.session.wait_until(menu_is_up));
     int pid = quarvel.pid();
@@ -110,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Under a shell with job control: Ctrl+Z's signal stops the program with the shell's screen
 // back; the shell's fg continues it, and the program repaints and goes on reading keys.
 TEST(TerminalJobControl, StopGivesTheScreenBackAndContinueRepaints) {
-    WorkDir dir;
+    QuarvelDir dir;
     std::string script = "set -m; echo BEFORE-QUARVEL; stty -g > stty.before; " +
                          std::string(QUARVEL_BIN) +
                          " --rom rom.bin; echo STOPPED-$?; fg; echo $? > status.txt; "
@@ -134,7 +119,7 @@ TEST(TerminalJobControl, StopGivesTheScreenBackAndContinueRepaints) {
 }
 
 TEST(TerminalSize, SmallTerminalShowsANoticeUntilLargeEnough) {
-    WorkDir dir;
+    QuarvelDir dir;
     RunningQuarvel quarvel(dir, 60, 20);
     ASSERT_TRUE(quarvel.session.wait_for_text("needs a terminal of at least 80 x 25"))
         << quarvel.session.capture().row(0);
@@ -160,7 +145,7 @@ TEST(TerminalSize, SmallTerminalShowsANoticeUntilLargeEnough) {
 // Keys typed while the program could not read them, and still unread when it ends, are
 // thrown away with the screen: they must not reach the shell as part of a command line.
 TEST(TerminalTypedAhead, KeysLeftUnreadAtTheEndDoNotReachTheShell) {
-    WorkDir dir;
+    QuarvelDir dir;
     std::string script =
         "stty -g > stty.before; " + std::string(QUARVEL_BIN) +
         " --rom rom.bin; echo $? > status.txt; stty -g > stty.after; "
@@ -192,7 +177,7 @@ TEST(TerminalTypedAhead, KeysLeftUnreadAtTheEndDoNotReachTheShell) {
 
 // Without a controlling terminal the program refuses at once with a message.
 TEST(TerminalMissing, RefusesWithAMessage) {
-    WorkDir dir;
+    QuarvelDir dir;
     std::string command = "cd " + shell_quote(dir.path().string()) + " && setsid -w " +
                           std::string(QUARVEL_BIN) +
                           " --rom rom.bin < /dev/null > out.txt 2> err.txt; echo $? > status.txt";

@@ -1,0 +1,60 @@
+// A temporary working directory for one end-to-end run of a program: optionally the
+// shipped data files and a blank ROM image, removed with everything in it afterwards.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace test_support {
+
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class WorkDir {
+  public:
+    // A new directory in the system's temporary directory, named from `prefix`.
+    explicit WorkDir(const std::string& prefix) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot create a temporary directory from " + pattern);
+        }
+        path_ = pattern;
+    }
+    ~WorkDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& name) const { return read_file(path_ / name); }
+
+    // The shipped layouts and database, as QUARVEL finds them in its current directory.
+    void add_shipped_data() const {
+        for (const char* name : {"quarvel1.scr", "quarvel2.scr", "quarvel.dba"}) {
+            std::filesystem::copy_file(std::filesystem::path(PROJECT_DATA_DIR) / name,
+                                       path_ / name);
+        }
+    }
+    // rom.bin: a 64 KiB image of FFh bytes, which no record matches.
+    void add_blank_rom() const { write("rom.bin", std::string(65536, '\xFF')); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+}  // namespace test_support
