@@ -13,6 +13,7 @@
 
 #include "records/signature_db.h"
 #include "support/tmux_session.h"
+#include "support/work_dir.h"
 
 namespace {
 
@@ -46,23 +47,13 @@ records::SignatureRecord record(std::string sig_file, std::string pc) {
 }
 
 // A working directory with a small database of its own.
-class KorvathDir {
+class KorvathDir : public test_support::WorkDir {
   public:
-    KorvathDir() {
-        std::string pattern = (fs::temp_directory_path() / "korvath-e2e-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-        std::ofstream db(path_ / "quarvel.dba", std::ios::binary);
-        db << records::format_signature_line(record("EDEN3-16", "Eden AT")) << "\r\n"
-           << records::format_signature_line(record("IBM-005", "IBM PC/XT")) << "\r\n"
-           << "bios_count(2)\r\n";
-    }
-    ~KorvathDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    std::string read(const std::string& name) const {
-        std::ifstream in(path_ / name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
+    KorvathDir() : WorkDir("korvath-e2e") {
+        write("quarvel.dba", records::format_signature_line(record("EDEN3-16", "Eden AT")) +
+                                 "\r\n" +
+                                 records::format_signature_line(record("IBM-005", "IBM PC/XT")) +
+                                 "\r\nbios_count(2)\r\n");
     }
     // The command that runs KORVATH here; `redirect` is added to its command line. With
     // `linger` the pane stays alive a while after KORVATH ends, so its screen can be read.
@@ -72,9 +63,6 @@ class KorvathDir {
                            std::string(KORVATH_BIN) + " " + redirect +
                            " 2> stderr.txt; echo $? > status.txt" + (linger ? "; sleep 5" : ""));
     }
-
-  private:
-    fs::path path_;
 };
 
 // The characters of `length` cells from screen (row, col); the tree's labels are ASCII.

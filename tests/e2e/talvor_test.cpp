@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "support/tmux_session.h"
+#include "support/work_dir.h"
 
 namespace {
 
@@ -25,28 +26,9 @@ namespace fs = std::filesystem;
 using test_support::shell_quote;
 using test_support::TmuxSession;
 
-class TalvorDir {
-  public:
-    TalvorDir() {
-        std::string pattern = (fs::temp_directory_path() / "talvor-e2e-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TalvorDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TalvorDir(const TalvorDir&) = delete;
-    TalvorDir& operator=(const TalvorDir&) = delete;
-    const fs::path& path() const { return path_; }
-    std::string read(const std::string& name) const {
-        std::ifstream in(path_ / name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-  private:
-    fs::path path_;
+// An empty working directory for one run.
+struct TalvorDir : test_support::WorkDir {
+    TalvorDir() : WorkDir("talvor-e2e") {}
 };
 
 // The writing end of the pipe, opened once TALVOR has opened the reading end (there is no
