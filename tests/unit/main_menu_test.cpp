@@ -219,6 +219,28 @@ TEST(QuarvelStartUp, MenuListsTheSixItemsAsWritten) {
     EXPECT_EQ(shown.at(8, 77).ch, 0xD9);
 }
 
+TEST(QuarvelStartUp, MainWindowHasTheDoubleLineBorderAroundRowsZeroToTwentyThree) {
+    DataDir data(two_records + "bios_count(2)\r\n");
+    HeadlessRig rig;
+    rig.keys.push_key(host::key_escape);
+    quarvel::run_quarvel(rig.console);
+    const host::VideoMemory& shown = rig.keys.shown;
+    EXPECT_EQ(shown.at(0, 0).ch, 0xC9);
+    EXPECT_EQ(shown.at(0, 79).ch, 0xBB);
+    EXPECT_EQ(shown.at(23, 0).ch, 0xC8);
+    EXPECT_EQ(shown.at(23, 79).ch, 0xBC);
+    EXPECT_EQ(shown.at(0, 1).ch, 0xCD);
+    EXPECT_EQ(shown.at(0, 78).ch, 0xCD);
+    EXPECT_EQ(shown.at(23, 40).ch, 0xCD);
+    EXPECT_EQ(shown.at(12, 0).ch, 0xBA);
+    EXPECT_EQ(shown.at(12, 79).ch, 0xBA);
+    EXPECT_EQ(shown.at(12, 79).attr, 0x17);
+    EXPECT_EQ(screen_text(shown, 0, 40, 20),
+              std::string(3, '\xCD') + " Quarvel 3.2  " + "\xCD\xCD\xCD");
+    EXPECT_EQ(shown.at(12, 40).ch, ' ');  // cleared
+    EXPECT_EQ(shown.at(12, 40).attr, 0x17);
+}
+
 TEST(QuarvelStartUp, SnowOptionSwitchesSnowSuppressionOn) {
     struct Case {
         const char* tail;
