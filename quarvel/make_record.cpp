@@ -603,21 +603,29 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start) 
     found.part_number = choose(part_number_candidates(runs));
     found.oem_revision = choose(marked_candidates(runs, TextKind::revision));
 
-    // The first field without a text of its shape takes a run of code, so that the record
-    // tells this build from its siblings; the others take messages (either kind when the
-    // image has none of the other).
+    // One field without a text of its shape takes a run of code, so that the record tells
+    // this build from its siblings: the part number, else the compatibility text, which
+    // say least about the BIOS. The others take messages (either kind when the image has
+    // none of the other).
     StandIns stand_ins = stand_in_candidates(runs);
-    bool code_run_taken = false;
+    for (RomText* field :
+         {&found.part_number, &found.compatibility, &found.oem_revision, &found.copyright}) {
+        if (field->text.empty()) {
+            *field = choose(stand_ins.code_runs);
+            if (field->text.empty()) {
+                *field = choose(stand_ins.messages);
+            }
+            break;
+        }
+    }
     for (RomText* field :
          {&found.part_number, &found.oem_revision, &found.compatibility, &found.copyright}) {
-        if (!field->text.empty()) {
-            continue;
-        }
-        *field = choose(code_run_taken ? stand_ins.messages : stand_ins.code_runs);
         if (field->text.empty()) {
-            *field = choose(code_run_taken ? stand_ins.code_runs : stand_ins.messages);
+            *field = choose(stand_ins.messages);
         }
-        code_run_taken = code_run_taken || !field->text.empty();
+        if (field->text.empty()) {
+            *field = choose(stand_ins.code_runs);
+        }
     }
     return found;
 }

@@ -44,8 +44,9 @@ struct FoundTexts {
 // FFF5h when it has the shape of a BIOS date (else the first date-shaped text, else the
 // printable bytes there), a copyright notice, a "compatible" text, a part-number-shaped
 // token and a version or revision text. Fields left without a text of their shape take
-// other texts of the image: the first of them a run of code from high in the body, so that
-// the record tells this build from its siblings, the others messages a user can read.
+// other texts of the image: one of them (the part number, else the compatibility text) a
+// run of code from high in the body, so that the record tells this build from its
+// siblings, the others messages a user can read.
 // Texts hold only bytes 20h-7Eh, never a double quote or a backslash.
 FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start);
 

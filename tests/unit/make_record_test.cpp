@@ -132,6 +132,31 @@ TEST(FindSignatureTexts, StandInsAreMessagesAndOneRunOfCodeFromHighInTheBody) {
     EXPECT_EQ(taken.size(), 3u);
 }
 
+// With the part number found, the run of code goes to the compatibility text, which says
+// least about the BIOS; the revision, which names it, and the copyright take messages.
+TEST(FindSignatureTexts, TheRunOfCodeTakesTheCompatibilityBeforeTheRevision) {
+    RomImage rom = rom_filled(0x90);
+    put(rom, 0x2000,
+        "\x01"
+        "40-0100-001259-00101111\x01");
+    put(rom, 0x9000,
+        "\x01"
+        "e9a8]/2J.t\x01");
+    put(rom, 0x5000,
+        "\x01"
+        "Keyboard error or no keyboard present\x01");
+    put(rom, 0x6000,
+        "\x01"
+        "Memory parity failure\x01");
+    put(rom, 0xFFF5, "01/10/86");
+    quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0);
+    EXPECT_EQ(found.part_number.text, "40-0100-001259-00101111");
+    EXPECT_EQ(found.compatibility.text, "e9a8]/2J.t");
+    std::set<std::string> messages = {found.oem_revision.text, found.copyright.text};
+    EXPECT_EQ(messages, (std::set<std::string>{"Keyboard error or no keyboard present",
+                                               "Memory parity failure"}));
+}
+
 // A number with a dot and no "version" or "rev" before it is a revision in a message or
 // right after a maker's capitals, not in the printable bytes that code leaves.
 struct RevisionCase {
