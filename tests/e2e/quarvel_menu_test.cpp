@@ -96,6 +96,58 @@ TEST(QuarvelMenu, MonochromeOptionGivesColour07) {
     EXPECT_EQ(session.wait_for_exit(), 0);
 }
 
+// Each item's letter, in either case, starts its function at once, without Enter; Esc
+// then brings the menu back with item 1 highlighted.
+struct LetterCase {
+    const char* name;
+    const char* key;
+};
+
+class QuarvelMenuLetter : public testing::TestWithParam<LetterCase> {};
+
+TEST_P(QuarvelMenuLetter, StartsItsItemAtOnce) {
+    QuarvelDir dir;
+    // The capture program cannot store its image here, so the capture ends at once with
+    // its failure text, which any key leaves.
+    fs::create_directory(dir.path() / "ALL_64K.ROM");
+    std::string command = dir.command("--printer printer.out");
+    TmuxSession session(command, dir.path().string());
+    ASSERT_TRUE(session.wait_until(menu_is_up));
+    session.send_keys({GetParam().key});
+    bool printing = std::tolower(static_cast<unsigned char>(GetParam().key[0])) == 'p';
+    if (printing) {  // the listing goes to the printer and the menu comes back
+        ASSERT_TRUE(session.wait_until(
+            [&](const test_support::Screen&) { return !dir.read("printer.out").empty(); }));
+    } else {
+        ASSERT_TRUE(session.wait_until([](const test_support::Screen& s) {
+            return !menu_is_up(s);
+        })) << session.capture().row(1);
+        session.send_escape();
+    }
+    EXPECT_TRUE(session.wait_until([&](const test_support::Screen& s) {
+        if (!menu_is_up(s) || s.row(24).find("Esc to Exit") == std::string::npos) {
+            return false;
+        }
+        auto cells = session.capture_attributes();
+        return cells.at(2, 4) == 0x71 && cells.at(3, 4) == 0x17;
+    })) << session.capture().row(2);
+    session.send_escape();
+    EXPECT_EQ(session.wait_for_exit(), 0);
+    EXPECT_EQ(dir.read("status.txt"), "0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Letters, QuarvelMenuLetter,
+    testing::Values(LetterCase{"q", "q"}, LetterCase{"Q", "Q"}, LetterCase{"b", "b"},
+                    LetterCase{"B", "B"}, LetterCase{"a", "a"}, LetterCase{"A", "A"},
+                    LetterCase{"p", "p"}, LetterCase{"P", "P"}, LetterCase{"c", "c"},
+                    LetterCase{"C", "C"}, LetterCase{"o", "o"}, LetterCase{"O", "O"}),
+    [](const testing::TestParamInfo<LetterCase>& info) {
+        return std::string(info.param.name) +
+               (std::isupper(static_cast<unsigned char>(info.param.name[0])) != 0 ? "_upper"
+                                                                                  : "_lower");
+    });
+
 struct FailureCase {
     const char* what;
     const char* remove;
