@@ -113,12 +113,12 @@ TEST(DosWrite, AWholeFileReplacesTheOlderOneAndLeavesNothingElse) {
 TEST(DosCommand, TheNameFindsTheProgramInAnyLetterCase) {
     TempDir dir;
     fs::create_directory(dir.path() / "bin");
-    dir.write("bin/rom_capt", "#!/bin/sh\nprintf '%s|' \"$@\" > ran.txt\nexit 4\n");
-    fs::permissions(dir.path() / "bin/rom_capt", fs::perms::owner_all);
+    dir.write("bin/qv_probe", "#!/bin/sh\nprintf '%s|' \"$@\" > ran.txt\nexit 4\n");
+    fs::permissions(dir.path() / "bin/qv_probe", fs::perms::owner_all);
     std::string saved_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
     setenv("PATH", ((dir.path() / "bin").string() + ":" + saved_path).c_str(), 1);
     HeadlessRig rig;
-    int status = rig.host.run_command("ROM_CAPT first second");
+    int status = rig.host.run_command("QV_PROBE first second");
     setenv("PATH", saved_path.c_str(), 1);
     EXPECT_EQ(status, 4);
     EXPECT_EQ(dir.read("ran.txt"), "first|second|");
