@@ -85,6 +85,26 @@ TEST(QuarvelMenu, ShowsTheMainWindowMenuAndStatusLine) {
     EXPECT_FALSE(after.contains("Main Menu"));
 }
 
+// The terminal's cursor stands where the current window's cursor is: on the bar.
+TEST(QuarvelMenu, TheTerminalCursorStandsOnTheBar) {
+    QuarvelDir dir;
+    TmuxSession session(dir.command(), dir.path().string());
+    ASSERT_TRUE(session.wait_until(menu_is_up));
+    auto cursor_at = [&](int row, int col) {
+        return session.wait_until([&](const test_support::Screen&) {
+            TmuxSession::Cursor cursor = session.cursor();
+            return cursor.row == row && cursor.col == col && cursor.visible;
+        });
+    };
+    EXPECT_TRUE(cursor_at(2, 4)) << session.cursor().row << "," << session.cursor().col;
+    session.send_keys({"Down"});
+    EXPECT_TRUE(cursor_at(3, 4)) << session.cursor().row << "," << session.cursor().col;
+    session.send_keys({"End"});
+    EXPECT_TRUE(cursor_at(7, 4)) << session.cursor().row << "," << session.cursor().col;
+    session.send_escape();
+    EXPECT_EQ(session.wait_for_exit(), 0);
+}
+
 TEST(QuarvelMenu, MonochromeOptionGivesColour07) {
     QuarvelDir dir;
     TmuxSession session(dir.command("m"), dir.path().string());

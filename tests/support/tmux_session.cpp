@@ -285,6 +285,17 @@ int TmuxSession::pane_pid() const {
     return pid.empty() ? -1 : std::stoi(pid);
 }
 
+TmuxSession::Cursor TmuxSession::cursor() const {
+    std::istringstream fields(
+        tmux("display-message -p -t main '#{cursor_y} #{cursor_x} #{cursor_flag}'"));
+    Cursor cursor;
+    int visible = 0;
+    if (fields >> cursor.row >> cursor.col >> visible) {
+        cursor.visible = visible != 0;
+    }
+    return cursor;
+}
+
 int find_process_below(int root, const std::string& program) {
     namespace fs = std::filesystem;
     for (const auto& entry : fs::directory_iterator("/proc")) {

@@ -69,6 +69,13 @@ class TmuxSession {
     bool running() const;
     // The process id of the program in the pane.
     int pane_pid() const;
+    // Where the terminal's cursor stands (from 0) and whether it is shown.
+    struct Cursor {
+        int row = -1;
+        int col = -1;
+        bool visible = false;
+    };
+    Cursor cursor() const;
 
   private:
     std::string tmux(const std::string& arguments) const;
