@@ -130,6 +130,7 @@ TEST_P(QuarvelMenuLetter, StartsItsItemAtOnce) {
     // The capture program cannot store its image here, so the capture ends at once with
     // its failure text, which any key leaves.
     fs::create_directory(dir.path() / "ALL_64K.ROM");
+    dir.write("ALL_64K.ROM/keep", "a directory that is not empty");
     std::string command = dir.command("--printer printer.out");
     TmuxSession session(command, dir.path().string());
     ASSERT_TRUE(session.wait_until(menu_is_up));
