@@ -13,7 +13,9 @@ constexpr int colour_picker_window_number = 126;
 constexpr std::uint8_t device_error_attr = 0x4F;  // bright white on red
 constexpr std::uint8_t colour_picker_attr = 0x70;
 
-std::string window_text(int number) { return "window " + std::to_string(number); }
+std::string window_text(int number) {
+    return "window " + std::to_string(number);
+}
 
 }  // namespace
 
@@ -47,8 +49,12 @@ int Console::interior_rows(const Window& w) const {
 int Console::interior_cols(const Window& w) const {
     return w.params.width - (w.params.frame_attr != 0 ? 2 : 0);
 }
-int Console::interior_rows() const { return interior_rows(current()); }
-int Console::interior_cols() const { return interior_cols(current()); }
+int Console::interior_rows() const {
+    return interior_rows(current());
+}
+int Console::interior_cols() const {
+    return interior_cols(current());
+}
 
 // --- Cells ----------------------------------------------------------------------------
 
@@ -80,62 +86,69 @@ host::Cell Console::get_cell(int index, int row, int col) const {
 
 void Console::create_window(int number, std::uint8_t screen_attr, std::uint8_t frame_attr,
                             std::string title, int row, int col, int height, int width) {
-    WindowSpec spec;
-    spec.number = number;
-    spec.screen_attr = screen_attr;
-    spec.frame_attr = frame_attr;
-    spec.title = std::move(title);
-    spec.row = row;
-    spec.col = col;
-    spec.height = height;
-    spec.width = width;
-    create_window(spec);
+    WindowSpec window_spec;
+    window_spec.number = number;
+    window_spec.screen_attr = screen_attr;
+    window_spec.frame_attr = frame_attr;
+    window_spec.title = std::move(title);
+    window_spec.row = row;
+    window_spec.col = col;
+    window_spec.height = height;
+    window_spec.width = width;
+    create_window(window_spec);
 }
 
-void Console::create_window(const WindowSpec& spec) {
-    std::string place = "creating " + window_text(spec.number);
-    if (spec.number < 1 || spec.number > 127) {
-        fatal(place, "invalid window number " + std::to_string(spec.number) +
+void Console::create_window(const WindowSpec& window_spec) {
+    std::string place = "creating " + window_text(window_spec.number);
+    if (window_spec.number < 1 || window_spec.number > 127) {
+        fatal(place, "invalid window number " + std::to_string(window_spec.number) +
                          " (window numbers are 1 to 127)");
     }
-    int min_size = spec.frame_attr != 0 ? 2 : 1;
-    if (spec.row < 0 || spec.col < 0 || spec.height < min_size || spec.width < min_size ||
-        spec.row + spec.height > host::screen_rows || spec.col + spec.width > host::screen_cols) {
-        fatal(place, window_text(spec.number) + " at row " + std::to_string(spec.row) +
-                         ", column " + std::to_string(spec.col) + ", " +
-                         std::to_string(spec.height) + " rows by " + std::to_string(spec.width) +
+    int min_size = window_spec.frame_attr != 0 ? 2 : 1;
+    if (window_spec.row < 0 || window_spec.col < 0 || window_spec.height < min_size ||
+        window_spec.width < min_size || window_spec.row + window_spec.height > host::screen_rows ||
+        window_spec.col + window_spec.width > host::screen_cols) {
+        fatal(place, window_text(window_spec.number) + " at row " +
+                         std::to_string(window_spec.row) + ", column " +
+                         std::to_string(window_spec.col) + ", " +
+                         std::to_string(window_spec.height) + " rows by " +
+                         std::to_string(window_spec.width) +
                          " columns does not fit on the 25 by 80 screen");
     }
     Window w;
-    w.params.number = spec.number;
-    w.params.screen_attr = spec.screen_attr;
-    w.params.frame_attr = spec.frame_attr;
-    w.params.title = spec.title;
-    w.params.row = spec.row;
-    w.params.col = spec.col;
-    w.params.height = spec.height;
-    w.params.width = spec.width;
-    w.title_position = spec.title_position;
-    w.frame = spec.frame;
+    w.params.number = window_spec.number;
+    w.params.screen_attr = window_spec.screen_attr;
+    w.params.frame_attr = window_spec.frame_attr;
+    w.params.title = window_spec.title;
+    w.params.row = window_spec.row;
+    w.params.col = window_spec.col;
+    w.params.height = window_spec.height;
+    w.params.width = window_spec.width;
+    w.title_position = window_spec.title_position;
+    w.frame = window_spec.frame;
     w.id = next_id_++;
     w.created_over = current_ >= 0 ? windows_[static_cast<std::size_t>(current_)].id : -1;
-    w.saved.reserve(static_cast<std::size_t>(spec.height * spec.width));
-    for (int r = 0; r < spec.height; ++r) {
-        for (int c = 0; c < spec.width; ++c) {
-            w.saved.push_back(host_.video().at(spec.row + r, spec.col + c));
+    w.saved.reserve(static_cast<std::size_t>(window_spec.height * window_spec.width));
+    for (int r = 0; r < window_spec.height; ++r) {
+        for (int c = 0; c < window_spec.width; ++c) {
+            w.saved.push_back(host_.video().at(window_spec.row + r, window_spec.col + c));
         }
     }
     windows_.push_back(std::move(w));
     current_ = static_cast<int>(windows_.size()) - 1;
-    if (spec.clear) {
+    if (window_spec.clear) {
         clear_interior(current_);
     }
     draw_frame(current_);
 }
 
-WindowParams Console::current_window() const { return current().params; }
+WindowParams Console::current_window() const {
+    return current().params;
+}
 
-int Console::current_window_number() const { return current_ >= 0 ? current().params.number : 0; }
+int Console::current_window_number() const {
+    return current_ >= 0 ? current().params.number : 0;
+}
 
 void Console::draw_frame(int index) {
     Window& w = windows_[static_cast<std::size_t>(index)];
@@ -255,8 +268,7 @@ void Console::remove_window() {
     // What it covered goes back, under any window that lies above it.
     for (int r = 0; r < p.height; ++r) {
         for (int c = 0; c < p.width; ++c) {
-            put_cell(index, p.row + r, p.col + c,
-                     saved[static_cast<std::size_t>(r * p.width + c)]);
+            put_cell(index, p.row + r, p.col + c, saved[static_cast<std::size_t>(r * p.width + c)]);
         }
     }
     windows_.erase(windows_.begin() + index);
@@ -366,7 +378,9 @@ std::pair<int, int> Console::cursor() const {
     return {w.cursor_row, std::min(w.cursor_col, std::max(0, interior_cols(w) - 1))};
 }
 
-void Console::show_cursor(bool visible) { cursor_visible_ = visible; }
+void Console::show_cursor(bool visible) {
+    cursor_visible_ = visible;
+}
 
 void Console::sync_cursor() {
     host::VideoMemory& video = host_.video();
@@ -426,9 +440,15 @@ void Console::write_on_screen(std::string_view text) {
 
 void Console::write(std::string_view text) {
     switch (channel_) {
-        case Channel::screen: write_on_screen(text); break;
-        case Channel::printer: printer_->write(text); break;
-        case Channel::file: file_->write(text); break;
+        case Channel::screen:
+            write_on_screen(text);
+            break;
+        case Channel::printer:
+            printer_->write(text);
+            break;
+        case Channel::file:
+            file_->write(text);
+            break;
     }
 }
 
@@ -453,7 +473,9 @@ bool Console::key_waiting() {
     return host_.key_waiting();
 }
 
-std::uint8_t Console::read_char() { return read_key().ch; }
+std::uint8_t Console::read_char() {
+    return read_key().ch;
+}
 
 std::optional<std::string> Console::read_line(std::size_t max_length) {
     struct Echo {
@@ -523,7 +545,9 @@ std::optional<std::string> Console::read_line(std::size_t max_length) {
 
 // --- Channels -------------------------------------------------------------------------
 
-void Console::select_screen() { channel_ = Channel::screen; }
+void Console::select_screen() {
+    channel_ = Channel::screen;
+}
 
 void Console::select_printer() {
     if (!printer_) {
@@ -535,9 +559,9 @@ void Console::select_printer() {
 void Console::open_file(std::string_view dos_name, bool truncate) {
     auto opened = host::TextChannel::open_file(dos_name, truncate);
     if (auto* error = std::get_if<std::string>(&opened)) {
-        fatal(std::string(truncate ? "creating " : "opening for appending ") +
-                  std::string(dos_name),
-              *error);
+        fatal(
+            std::string(truncate ? "creating " : "opening for appending ") + std::string(dos_name),
+            *error);
     }
     file_ = std::move(std::get<host::TextChannel>(opened));
     channel_ = Channel::file;
@@ -550,8 +574,11 @@ void Console::flush_printer_with_prompt(host::TextChannel& channel) {
             return;
         }
         switch (device_error_prompt(*error)) {
-            case DeviceErrorChoice::retry: continue;
-            case DeviceErrorChoice::ignore: channel.discard(); return;
+            case DeviceErrorChoice::retry:
+                continue;
+            case DeviceErrorChoice::ignore:
+                channel.discard();
+                return;
             case DeviceErrorChoice::cancel:
                 channel.discard();
                 fatal(channel.kind() == host::TextChannel::Kind::printer ? "printing"
@@ -643,9 +670,8 @@ void Console::set_snow_suppression(std::string_view on_off) {
 std::uint8_t Console::colour_picker(PickerTarget target) {
     const int target_index = current_;
     Window& target_window = current();
-    const std::uint8_t start = target == PickerTarget::contents
-                                   ? target_window.params.screen_attr
-                                   : target_window.params.frame_attr;
+    const std::uint8_t start = target == PickerTarget::contents ? target_window.params.screen_attr
+                                                                : target_window.params.frame_attr;
     auto apply = [&](std::uint8_t attr) {
         int picker = current_;
         current_ = target_index;
@@ -721,8 +747,12 @@ int Console::run_command(const std::string& command_line) {
     return host_.run_command(command_line);
 }
 
-host::LocalTime Console::date_time() const { return host::local_time(); }
+host::LocalTime Console::date_time() const {
+    return host::local_time();
+}
 
-void Console::tone(int /*frequency_hz*/, int /*duration_ms*/) { host_.beep(); }
+void Console::tone(int /*frequency_hz*/, int /*duration_ms*/) {
+    host_.beep();
+}
 
 }  // namespace console

@@ -67,7 +67,7 @@ enum class DeviceErrorChoice { retry, cancel, ignore };
 enum class PickerTarget { contents, frame };
 
 class Console {
-public:
+  public:
     explicit Console(host::Host& host);
 
     host::Host& host() { return host_; }
@@ -75,7 +75,7 @@ public:
     // --- Windows ---------------------------------------------------------------------
     // Creates a window and makes it current. A window that does not fit on the screen, or
     // a number outside 1-127, is a fatal error.
-    void create_window(const WindowSpec& spec);
+    void create_window(const WindowSpec& window_spec);
     void create_window(int number, std::uint8_t screen_attr, std::uint8_t frame_attr,
                        std::string title, int row, int col, int height, int width);
     WindowParams current_window() const;
@@ -159,7 +159,7 @@ public:
     host::LocalTime date_time() const;
     void tone(int frequency_hz, int duration_ms);
 
-private:
+  private:
     struct Window {
         WindowParams params;
         int title_position = title_centred;
@@ -167,7 +167,7 @@ private:
         int cursor_row = 0;  // interior coordinates
         int cursor_col = 0;
         long id = 0;
-        long created_over = -1;  // id of the window that was current at creation
+        long created_over = -1;         // id of the window that was current at creation
         std::vector<host::Cell> saved;  // the screen cells it covers, row by row
     };
 

@@ -30,15 +30,15 @@ TEST(ConsoleWindows, SingleLineFrameWithCentredTitle) {
 
 TEST(ConsoleWindows, ExtendedFormPlacesTheTitleAndUsesItsFrameCharacters) {
     HeadlessRig rig;
-    console::WindowSpec spec;
-    spec.number = 77;
-    spec.screen_attr = 0x17;
-    spec.frame_attr = 0x17;
-    spec.title = " Quarvel 3.2  ";
-    spec.height = 24;
-    spec.title_position = 43;
-    spec.frame = console::double_line_frame;
-    rig.console.create_window(spec);
+    console::WindowSpec window_spec;
+    window_spec.number = 77;
+    window_spec.screen_attr = 0x17;
+    window_spec.frame_attr = 0x17;
+    window_spec.title = " Quarvel 3.2  ";
+    window_spec.height = 24;
+    window_spec.title_position = 43;
+    window_spec.frame = console::double_line_frame;
+    rig.console.create_window(window_spec);
     EXPECT_EQ(rig.ch(0, 0), 0xC9);
     EXPECT_EQ(rig.ch(0, 79), 0xBB);
     EXPECT_EQ(rig.ch(23, 0), 0xC8);
