@@ -232,6 +232,185 @@ bool is_message(std::string_view text) {
     return words >= 4 && words * 2 >= text.size();
 }
 
+bool is_upper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool is_lower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool is_alnum(char c) {
+    return is_letter(c) || is_digit(c);
+}
+
+// The length of the maker's name or copyright mark that begins at `at`, or 0: "IBM",
+// "AMI" (alone or as AMIBIOS, AMIBOOT), "Award", "Phoenix", "Copyright", "(C)". A string
+// that begins with one is a string of its own, whatever stands before it.
+std::size_t known_start_at(std::string_view text, std::size_t at) {
+    static constexpr std::array<std::string_view, 9> starts = {
+        "Copyright", "COPYRIGHT", "(C)", "(c)", "Phoenix", "Award", "AMIBIOS", "AMIBOOT", "IBM"};
+    std::string_view rest = text.substr(at);
+    for (std::string_view start : starts) {
+        if (rest.substr(0, start.size()) == start) {
+            // The capitals of IBM stand alone, not inside a longer word of capitals.
+            bool alone = start != "IBM" || rest.size() == 3 || !is_letter(rest[3]);
+            if (alone) {
+                return start.size();
+            }
+        }
+    }
+    if (rest.substr(0, 3) == "AMI" && (rest.size() == 3 || !is_letter(rest[3]))) {
+        return 3;
+    }
+    return 0;
+}
+
+// True when the bytes before a known start in the first word are no part of it: at most
+// two bytes, three that are not all letters, a text read from one chip of two
+// ("RREESSEERRVVEEDD"), or a word in lower case run into a start in capitals
+// ("SoftwareIBM"). A copyright sign before it belongs to it ("(C)AMI").
+bool is_stray_prefix(std::string_view prefix, char first) {
+    if (prefix.find('(') != std::string_view::npos) {
+        return false;
+    }
+    if (prefix.size() <= 2 || is_doubled(prefix)) {
+        return true;
+    }
+    if (prefix.size() == 3 && !std::all_of(prefix.begin(), prefix.end(), is_letter)) {
+        return true;
+    }
+    return is_lower(prefix.back()) && is_upper(first);
+}
+
+// The letters and digits from `at`.
+std::string_view alnum_token(std::string_view text, std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() && is_alnum(text[end])) {
+        ++end;
+    }
+    return text.substr(at, end - at);
+}
+
+// A capital followed by at least three lower-case letters ("Taper", "Award").
+bool capitalised_at(std::string_view text, std::size_t at) {
+    return at + 4 <= text.size() && is_upper(text[at]) && is_lower(text[at + 1]) &&
+           is_lower(text[at + 2]) && is_lower(text[at + 3]);
+}
+
+std::size_t start_of_text(std::string_view text) {
+    std::size_t first_word = std::min(text.find(' '), text.size());
+    for (std::size_t at = 1; at < first_word; ++at) {
+        if (known_start_at(text, at) > 0 && is_stray_prefix(text.substr(0, at), text[at])) {
+            return at;
+        }
+    }
+    // A Pascal string's length byte that reads as a digit: "0Die Bildschirm ..." holds
+    // 48 characters after it.
+    if (text.size() > 2 && is_digit(text[0]) && is_letter(text[1]) &&
+        static_cast<std::uint8_t>(text[0]) == text.size() - 1) {
+        return 1;
+    }
+    // One letter glued to a word: "oRev", "rLEFT" (a lower-case letter before capitals),
+    // "ETaper" (any letter before a capitalised word).
+    if (text.size() > 1 && is_letter(text[0]) && is_upper(text[1])) {
+        std::string_view rest = alnum_token(text, 1);
+        if ((is_lower(text[0]) && is_word(rest)) || capitalised_at(text, 1)) {
+            return 1;
+        }
+    }
+    // At most two letters and a mark that begins no word, before a letter: "}Invalid",
+    // "C;BIOS".
+    static constexpr std::string_view cannot_begin = ")]}>,;!?|~^`_=";
+    for (std::size_t at = 0; at < 3 && at + 1 < text.size(); ++at) {
+        if (cannot_begin.find(text[at]) != std::string_view::npos) {
+            return is_letter(text[at + 1]) ? at + 1 : 0;
+        }
+        if (!is_letter(text[at])) {
+            break;
+        }
+    }
+    return 0;
+}
+
+bool ends_with_copyright_word(std::string_view text) {
+    std::string low = lower_case(text);
+    for (std::string_view word : {"copyright", "copr", "copr."}) {
+        if (low.size() >= word.size() && low.substr(low.size() - word.size()) == word) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t end_of_text(std::string_view text, std::size_t start) {
+    std::size_t end = text.size();
+    // A string run on after a word or a full stop, beyond the text's first word: at a known
+    // start ("COMPATIBLEIBM IS", "Inc.AMIBIOSP"), or a capitalised word glued to capitals
+    // ("BIOSParity").
+    std::size_t blank = text.find(' ', start);
+    for (std::size_t at = blank == std::string_view::npos ? end : blank + 1; at < end; ++at) {
+        char before = text[at - 1];
+        if (!(is_alnum(before) || before == '.')) {
+            continue;
+        }
+        bool sign = text[at] == '(';
+        if (known_start_at(text, at) > 0 &&
+            !(sign && ends_with_copyright_word(text.substr(start, at - start)))) {
+            end = at;
+            break;
+        }
+        if (capitalised_at(text, at) && at >= 3 && is_upper(text[at - 1]) &&
+            is_upper(text[at - 2]) && is_upper(text[at - 3])) {
+            end = at;
+            break;
+        }
+    }
+    // AMI's BIOS identifier, AMIBIOSC and four digits, ends there.
+    if (std::size_t ami = text.substr(0, end).find("AMIBIOSC");
+        ami != std::string_view::npos && ami >= start && ami + 12 < end) {
+        std::string_view digits = text.substr(ami + 8, 4);
+        if (std::all_of(digits.begin(), digits.end(), is_digit)) {
+            end = ami + 12;
+        }
+    }
+    while (end > start && text[end - 1] == ' ') {
+        --end;
+    }
+    // A byte that ends no text, glued to it: "1.00.*", "CHECK 1+".
+    static constexpr std::string_view cannot_end = "+*^~|{[<=@`_(";
+    if (end >= start + 2 && cannot_end.find(text[end - 1]) != std::string_view::npos &&
+        text[end - 2] != ' ') {
+        --end;
+    }
+    // Lower-case letters glued to a word of capitals: "BIOSux" (a plural "ROMs" stays).
+    std::size_t lowers = 0;
+    while (end - lowers > start && is_lower(text[end - lowers - 1])) {
+        ++lowers;
+    }
+    if ((lowers == 1 && text[end - 1] != 's') || lowers == 2) {
+        std::size_t capitals_end = end - lowers;
+        if (capitals_end >= start + 3 && is_upper(text[capitals_end - 1]) &&
+            is_upper(text[capitals_end - 2]) && is_upper(text[capitals_end - 3])) {
+            end = capitals_end;
+        }
+    }
+    // One character after the end of a sentence: "BIOS. 7", "Project.r". A full stop
+    // after a short word is an abbreviation ("Ver. 2").
+    if (end >= start + 3) {
+        std::size_t mark = text[end - 2] == ' ' ? end - 3 : end - 2;
+        bool sentence = false;
+        if (mark > start && text[mark] == '!') {
+            sentence = true;
+        } else if (mark >= start + 4 && text[mark] == '.') {
+            std::string_view word = text.substr(mark - 4, 4);
+            sentence = std::all_of(word.begin(), word.end(), is_letter);
+        }
+        if (sentence && text[end - 1] != ' ') {
+            end = mark + 1;
+        }
+    }
+    return end;
+}
+
 // A version or revision number in a lower-case text: "version", "release", "revision",
 // "ver" or "rev" right before a digit (a blank, dot or colon may stand between), "v" right
 // before a dotted number (v4.20), or a dotted number alone (2.7). Gives where its word
@@ -329,13 +508,25 @@ std::vector<Mark> marks_of(std::string_view text) {
     return marks;
 }
 
-// The texts of one kind: each run's part from the kind's mark to the next mark.
-std::vector<Candidate> marked_candidates(const std::vector<RomText>& runs, TextKind kind) {
+// The part of a found text that is the text itself (text_bounds), at its own address.
+RomText within_bounds(const RomText& text) {
+    TextBounds bounds = text_bounds(text.text);
+    return {static_cast<std::uint16_t>(text.offset + bounds.start),
+            text.text.substr(bounds.start, bounds.end - bounds.start)};
+}
+
+// The texts of one kind: each run's part from the kind's mark to the next mark. The run
+// is taken from where its text begins, so that a mark is found in a word whose first
+// letter is a stray byte ("oRev 1.00").
+std::vector<Candidate> marked_candidates(const std::vector<RomText>& all_runs, TextKind kind) {
     std::vector<Candidate> result;
-    for (const RomText& run : runs) {
-        if (is_doubled(run.text) || is_table_like(run.text)) {
+    for (const RomText& whole_run : all_runs) {
+        if (is_doubled(whole_run.text) || is_table_like(whole_run.text)) {
             continue;
         }
+        std::size_t start = start_of_text(whole_run.text);
+        const RomText run{static_cast<std::uint16_t>(whole_run.offset + start),
+                          whole_run.text.substr(start)};
         std::vector<Mark> marks = marks_of(run.text);
         for (std::size_t i = 0; i < marks.size(); ++i) {
             if (marks[i].kind != kind) {
@@ -349,8 +540,8 @@ std::vector<Candidate> marked_candidates(const std::vector<RomText>& runs, TextK
                 }
             }
             end = std::min(end, marks[i].end);
-            RomText text =
-                sub_text(run, marks[i].at, std::min(end - marks[i].at, made_text_max_chars));
+            RomText text = within_bounds(
+                sub_text(run, marks[i].at, std::min(end - marks[i].at, made_text_max_chars)));
             if (text.text.size() < shaped_min_chars) {
                 continue;
             }
@@ -485,6 +676,10 @@ StandIns stand_in_candidates(const std::vector<RomText>& runs) {
             continue;
         }
         if (is_message(text.text)) {
+            text = within_bounds(text);
+            if (text.text.size() < particular_min_chars) {
+                continue;
+            }
             int score = static_cast<int>(word_chars(text.text) * 10 + text.text.size());
             result.messages.push_back({std::move(text), score});
         } else {
@@ -584,6 +779,15 @@ bool is_bios_date(std::string_view text) {
     int month = (text[0] - '0') * 10 + (text[1] - '0');
     int day = (text[3] - '0') * 10 + (text[4] - '0');
     return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+TextBounds text_bounds(std::string_view text) {
+    std::size_t start = start_of_text(text);
+    std::size_t end = end_of_text(text, start);
+    while (start < end && text[start] == ' ') {
+        ++start;
+    }
+    return {start, std::max(start, end)};
 }
 
 FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start) {
