@@ -26,6 +26,7 @@
 #include "quarvel/rom_reader.h"
 #include "quarvel/scoring.h"
 #include "records/signature_db.h"
+#include "support/work_dir.h"
 
 namespace {
 
@@ -313,25 +314,9 @@ TEST(SampleDatabase, EveryInstalledDebianBiosImageIsKnownExactly) {
 
 // --- TALVOR on the sample database --------------------------------------------------------
 
-class RunDir {
+class RunDir : public test_support::WorkDir {
   public:
-    RunDir() {
-        std::string pattern = (fs::temp_directory_path() / "sample-db-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary directory");
-        }
-        path_ = pattern;
-    }
-    ~RunDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    RunDir(const RunDir&) = delete;
-    RunDir& operator=(const RunDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
+    RunDir() : WorkDir("sample-db") {}
 };
 
 // Runs the real TALVOR in `dir`, its standard output and error on a file; the exit status.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/plain_console.h"
+#include "support/work_dir.h"
 #include "talvor/talvor.h"
 
 namespace {
@@ -38,29 +39,12 @@ fs::path fixture(const std::string& name) {
     return fs::path(TEST_FIXTURES_DIR) / "talvor" / name;
 }
 
-class RunDir {
+class RunDir : public test_support::WorkDir {
   public:
-    RunDir() {
-        std::string pattern = (fs::temp_directory_path() / "talvor-prog-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary directory");
-        }
-        path_ = pattern;
-    }
-    ~RunDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    RunDir(const RunDir&) = delete;
-    RunDir& operator=(const RunDir&) = delete;
-    const fs::path& path() const { return path_; }
+    RunDir() : WorkDir("talvor-prog") {}
     void copy_fixture(const std::string& name) const {
-        fs::copy_file(fixture(name), path_ / "QUARVEL.DBA");
+        fs::copy_file(fixture(name), path() / "QUARVEL.DBA");
     }
-    std::string read(const std::string& name) const { return read_bytes(path_ / name); }
-
-  private:
-    fs::path path_;
 };
 
 struct ProgramResult {

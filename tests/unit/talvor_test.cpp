@@ -20,6 +20,7 @@
 #include "talvor/talvor.h"
 
 #include "support/case_name.h"
+#include "support/work_dir.h"
 
 namespace {
 
@@ -32,45 +33,19 @@ std::string read_bytes(const fs::path& path) {
     return text.str();
 }
 
-void write_bytes(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 fs::path fixture(const std::string& name) {
     return fs::path(TEST_FIXTURES_DIR) / "talvor" / name;
 }
 
 // A temporary directory for one run; the run is told where it is, the test process
 // never changes its own directory.
-class RunDir {
+class RunDir : public test_support::WorkDir {
   public:
-    RunDir() {
-        std::string pattern = (fs::temp_directory_path() / "talvor-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary directory");
-        }
-        path_ = pattern;
-    }
-    ~RunDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    RunDir(const RunDir&) = delete;
-    RunDir& operator=(const RunDir&) = delete;
-
-    const fs::path& path() const { return path_; }
-    void write(const std::string& name, std::string_view bytes) const {
-        write_bytes(path_ / name, bytes);
-    }
+    RunDir() : WorkDir("talvor-test") {}
     void copy_fixture(const std::string& fixture_name, const std::string& as) const {
-        fs::copy_file(fixture(fixture_name), path_ / as);
+        fs::copy_file(fixture(fixture_name), path() / as);
     }
-    std::string read(const std::string& name) const { return read_bytes(path_ / name); }
-    bool exists(const std::string& name) const { return fs::exists(path_ / name); }
-
-  private:
-    fs::path path_;
+    bool exists(const std::string& name) const { return fs::exists(path() / name); }
 };
 
 struct RunResult {
