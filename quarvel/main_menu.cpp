@@ -131,13 +131,26 @@ void start_up(Quarvel& app) {
 
 void dispatch_choice(Quarvel& app, int choice) {
     switch (choice) {
-        case 1: exact_scan(app); break;
-        case 2: best_match_same_model(app); break;
-        case 3: best_match_all(app); break;
-        case 4: print_listing(app); break;
-        case 5: capture_rom(app); break;
-        case 6: customize(app); break;
-        default: break;
+        case 1:
+            exact_scan(app);
+            break;
+        case 2:
+            best_match_same_model(app);
+            break;
+        case 3:
+            best_match_all(app);
+            break;
+        case 4:
+            print_listing(app);
+            break;
+        case 5:
+            capture_rom(app);
+            break;
+        case 6:
+            customize(app);
+            break;
+        default:
+            break;
     }
 }
 
@@ -148,8 +161,8 @@ void run_main_menu(Quarvel& app) {
         console::show_status(con, menu_prompt);
         std::uint8_t attr = con.current_window().screen_attr;
         con.set_frame_attr(attr);
-        int choice = console::pop_up_menu(con, 1, 3, attr, attr, app.main_menu_items,
-                                          " Main Menu ", 1);
+        int choice =
+            console::pop_up_menu(con, 1, 3, attr, attr, app.main_menu_items, " Main Menu ", 1);
         dispatch_choice(app, choice);
         if (choice == 0) {
             break;

@@ -38,9 +38,9 @@ enum class KeyName {
 
 struct Key {
     KeyName name = KeyName::other_special;
-    std::uint8_t ch = 0;          // the character of a character key
-    int function_number = 0;      // 1-10 for function keys
-    host::BiosKey bios{};         // the key as the keyboard gave it
+    std::uint8_t ch = 0;      // the character of a character key
+    int function_number = 0;  // 1-10 for function keys
+    host::BiosKey bios{};     // the key as the keyboard gave it
 
     bool is_f10() const { return name == KeyName::function && function_number == 10; }
 };

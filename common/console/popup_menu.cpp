@@ -19,13 +19,15 @@ char key_letter(std::string_view item) {
 }
 
 int match_item(const std::vector<std::string>& items, std::uint8_t ch) {
-    char upper = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : static_cast<char>(ch);
+    char upper =
+        (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : static_cast<char>(ch);
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (key_letter(items[i]) != 0 && key_letter(items[i]) == upper) {
             return static_cast<int>(i);
         }
     }
-    char lower = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : static_cast<char>(ch);
+    char lower =
+        (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : static_cast<char>(ch);
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (!items[i].empty() && items[i].front() == lower) {
             return static_cast<int>(i);
@@ -58,8 +60,8 @@ int pop_up_menu(Console& console, int row, int col, std::uint8_t window_attr,
     }
     const MenuGeometry g = menu_geometry(row, col, frame_attr, items, title);
     const int count = static_cast<int>(items.size());
-    console.create_window(popup_window_number, window_attr, frame_attr, std::string(title),
-                          g.row, g.col, g.height, g.width);
+    console.create_window(popup_window_number, window_attr, frame_attr, std::string(title), g.row,
+                          g.col, g.height, g.width);
     for (int i = 0; i < count; ++i) {
         console.write_field(i, 0, g.inner_width, items[static_cast<std::size_t>(i)]);
     }
@@ -73,8 +75,12 @@ int pop_up_menu(Console& console, int row, int col, std::uint8_t window_attr,
         console.set_field_attr(k, 0, g.inner_width, window_attr);
         bool chosen = false;
         switch (key.name) {
-            case KeyName::escape: result = 0; break;
-            case KeyName::enter: chosen = true; break;
+            case KeyName::escape:
+                result = 0;
+                break;
+            case KeyName::enter:
+                chosen = true;
+                break;
             case KeyName::up:
                 if (k > 0) {
                     --k;
@@ -86,9 +92,13 @@ int pop_up_menu(Console& console, int row, int col, std::uint8_t window_attr,
                 }
                 continue;
             case KeyName::home:
-            case KeyName::page_up: k = 0; continue;
+            case KeyName::page_up:
+                k = 0;
+                continue;
             case KeyName::end:
-            case KeyName::page_down: k = count - 1; continue;
+            case KeyName::page_down:
+                k = count - 1;
+                continue;
             case KeyName::function:
                 if (key.is_f10()) {
                     chosen = true;
@@ -104,7 +114,8 @@ int pop_up_menu(Console& console, int row, int col, std::uint8_t window_attr,
                 chosen = true;
                 break;
             }
-            default: continue;
+            default:
+                continue;
         }
         if (chosen) {
             console.set_field_attr(k, 0, g.inner_width, bar);

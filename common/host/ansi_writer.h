@@ -22,7 +22,7 @@ struct TerminalCaps {
 };
 
 class AnsiWriter {
-public:
+  public:
     explicit AnsiWriter(TerminalCaps caps = {}) : caps_(caps) {}
 
     // The bytes that make the terminal show `video` (cells, then the cursor), given that it
@@ -34,7 +34,7 @@ public:
 
     const TerminalCaps& caps() const { return caps_; }
 
-private:
+  private:
     TerminalCaps caps_;
     std::optional<VideoMemory> shown_;
     int pen_attr_ = -1;  // attribute the terminal's pen holds; -1 unknown

@@ -8,7 +8,7 @@
 namespace host {
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // Brings the display up to date with video memory. Unless `force` is set, a back end

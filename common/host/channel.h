@@ -11,7 +11,7 @@
 namespace host {
 
 class TextChannel {
-public:
+  public:
     enum class Kind { file, printer };
 
     // Opens a file: `truncate` creates or empties it, otherwise it must exist and writing
@@ -41,13 +41,13 @@ public:
 
     std::size_t pending_bytes() const { return pending_.size(); }
 
-private:
+  private:
     TextChannel(Kind kind, std::string name) : kind_(kind), name_(std::move(name)) {}
 
     Kind kind_ = Kind::file;
-    std::string name_;        // file path or printer destination
-    int fd_ = -1;             // open file (file channels)
-    std::string pending_;     // bytes not yet sent
+    std::string name_;     // file path or printer destination
+    int fd_ = -1;          // open file (file channels)
+    std::string pending_;  // bytes not yet sent
 };
 
 }  // namespace host

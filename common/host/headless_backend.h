@@ -18,7 +18,7 @@ struct KeyScriptExhausted : std::runtime_error {
 };
 
 class HeadlessBackend : public Backend {
-public:
+  public:
     void flush(const VideoMemory& video, bool force) override;
     bool key_waiting() override { return !keys_.empty(); }
     BiosKey read_key() override;
@@ -32,14 +32,14 @@ public:
     void push_text(std::string_view text);
     std::size_t keys_left() const { return keys_.size(); }
 
-    VideoMemory shown{};  // what the display showed at the last flush
+    VideoMemory shown{};                        // what the display showed at the last flush
     std::vector<VideoMemory> screens_at_reads;  // what it showed each time a key was read
     int flushes = 0;
     int beeps = 0;
     int releases = 0;
     int keys_read = 0;
 
-private:
+  private:
     std::deque<BiosKey> keys_;
 };
 

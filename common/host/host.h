@@ -18,7 +18,7 @@
 namespace host {
 
 class Host {
-public:
+  public:
     Host(std::unique_ptr<Backend> backend, HostSettings settings);
 
     VideoMemory& video() { return video_; }
@@ -51,7 +51,7 @@ public:
 
     void set_capture_status(std::uint8_t value) { capture_status_ = value; }
 
-private:
+  private:
     std::unique_ptr<Backend> backend_;
     HostSettings settings_;
     VideoMemory video_{};

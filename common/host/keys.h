@@ -63,7 +63,11 @@ constexpr BiosKey key_ctrl_backspace{127, 14};
 constexpr BiosKey key_ctrl_c{3, 46};
 constexpr BiosKey key_ctrl_z{26, 44};
 
-constexpr BiosKey extended_key(std::uint8_t scan_code) { return BiosKey{0, scan_code}; }
-constexpr BiosKey char_key(std::uint8_t ch) { return BiosKey{ch, 0}; }
+constexpr BiosKey extended_key(std::uint8_t scan_code) {
+    return BiosKey{0, scan_code};
+}
+constexpr BiosKey char_key(std::uint8_t ch) {
+    return BiosKey{ch, 0};
+}
 
 }  // namespace host

@@ -8,7 +8,7 @@
 namespace host {
 
 struct HostSettings {
-    std::string rom_image;      // --rom FILE or QUARVEL_ROM; empty: the machine's own ROM
+    std::string rom_image;        // --rom FILE or QUARVEL_ROM; empty: the machine's own ROM
     std::string printer = "|lp";  // --printer DEST or QUARVEL_PRINTER
 };
 
@@ -19,7 +19,7 @@ struct CommandLine {
     // The program's own long options that it declared, in order, with their values.
     std::vector<std::pair<std::string, std::string>> program_options;
     std::vector<std::string> operands;  // arguments after the options that are not options
-    std::string tail;  // what remains of the command line, joined by blanks, as DOS passes it
+    std::string tail;   // what remains of the command line, joined by blanks, as DOS passes it
     std::string error;  // set when an option is unknown or lacks its value
 };
 

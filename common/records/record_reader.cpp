@@ -8,10 +8,18 @@ namespace records {
 
 namespace {
 
-bool is_name_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_name_start(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool is_name_char(char c) {
+    return is_name_start(c) || (c >= '0' && c <= '9');
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // What stands at a position, for error messages.
 std::string found_text(std::string_view line, std::size_t pos) {
@@ -213,9 +221,15 @@ std::variant<std::vector<Entry>, ReadError> read_entries(std::string_view text,
     return entries;
 }
 
-bool is_text(const Argument& a) { return std::holds_alternative<std::string>(a); }
-bool is_integer(const Argument& a) { return std::holds_alternative<long long>(a); }
-bool is_word(const Argument& a) { return std::holds_alternative<Word>(a); }
+bool is_text(const Argument& a) {
+    return std::holds_alternative<std::string>(a);
+}
+bool is_integer(const Argument& a) {
+    return std::holds_alternative<long long>(a);
+}
+bool is_word(const Argument& a) {
+    return std::holds_alternative<Word>(a);
+}
 
 const char* argument_kind(const Argument& a) {
     if (is_text(a)) {

@@ -37,7 +37,7 @@ struct HeadlessRig {
 
 // Runs the test body in a fresh temporary directory that is removed afterwards.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -47,7 +47,7 @@ public:
     void write(const std::string& name, std::string_view bytes) const;
     std::string read(const std::string& name) const;
 
-private:
+  private:
     std::filesystem::path path_;
     std::filesystem::path previous_;
 };
