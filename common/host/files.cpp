@@ -60,6 +60,12 @@ std::optional<fs::path> find_in_directory(const fs::path& directory, std::string
 }
 
 fs::path dos_path(std::string_view name) {
+    // A name with a directory is a path the user gave, used as it stands; only a bare name
+    // is a DOS file of the current directory.
+    fs::path given{std::string(name)};
+    if (given.has_parent_path()) {
+        return given;
+    }
     if (auto found = find_in_directory(".", name)) {
         return found->filename();
     }

@@ -60,6 +60,19 @@ TEST_P(DosLookUp, FindsTheFileWithoutRegardToLetterCase) {
     EXPECT_EQ(host::dos_path(GetParam().looked_up).string(), *GetParam().found);
 }
 
+// A file named with its directory is that file, also when it exists: a whole-file write
+// replaces it there and puts nothing into the current directory.
+TEST(DosPath, ANameWithADirectoryIsThatFile) {
+    TempDir dir;
+    dir.write("demo.rom", "old");
+    fs::path target = dir.path() / "demo.rom";
+    EXPECT_EQ(host::dos_path(target.string()), target);
+    std::set<std::string> here = files_in(".");
+    ASSERT_FALSE(host::write_file_whole(target.string(), "new").has_value());
+    EXPECT_EQ(dir.read("demo.rom"), "new");
+    EXPECT_EQ(files_in("."), here);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, DosLookUp,
     testing::Values(
