@@ -6,8 +6,9 @@
 // The record with bios_sig_file KEY is read from DATABASE. Its five signature strings are
 // put at their own addresses, its model byte at its model address and at FFFEh (where the
 // scans read the machine's model), a far jump to F000:E05B at the reset vector FFF0h
-// where it is free, and every other byte is filled from a generator seeded by the key, so
-// the same record always gives the same image. Two adjacent free bytes of the checksummed range are
+// where it is free, a 00h byte on either side of each string where it is free, and every
+// other byte is filled from a generator seeded by the key, so the same record always gives
+// the same image. Two adjacent free bytes of the checksummed range are
 // then set so that the CRC of the range is the record's own `crc`. The image is checked
 // against the record with the same reader QUARVEL uses before it is written; any conflict
 // (overlapping strings, a byte QUARVEL cannot read back, no free bytes) is reported and no
@@ -213,6 +214,22 @@ std::variant<RomImage, std::string> make_demo_image(const records::SignatureReco
         place(image, reset_vector_offset, jump, "the reset vector");
     }
 
+    // The filler is random, so a byte beside a text is often printable and would read as
+    // part of it ("oRev 1.00"); a 00h on either side, where no field needs the byte, ends
+    // each text where the record's string ends.
+    for (const Field& field : fields) {
+        if (field.text->empty()) {
+            continue;
+        }
+        std::uint16_t offset = quarvel::rom_offset_of(*field.address);
+        for (auto bound : {static_cast<std::uint16_t>(offset - 1),
+                           static_cast<std::uint16_t>(offset + field.text->size())}) {
+            if (image.owner[bound] == nullptr) {
+                image.bytes[bound] = 0x00;
+                image.owner[bound] = "the bounds of a text";
+            }
+        }
+    }
     auto crc = crc_value(record.crc);
     if (!crc) {
         return "crc \"" + record.crc + "\" is not four lower-case hexadecimal digits";

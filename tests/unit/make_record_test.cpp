@@ -529,6 +529,33 @@ std::size_t check_corpus(const std::vector<test_support::CorpusImage>& images) {
     return cross;
 }
 
+// The demonstration image holds the texts of its record between bytes that are not
+// printable, so the record made from it has those texts, at the same addresses.
+TEST(MakeRecordDemo, FindsTheTextsOfTheDemonstrationRecord) {
+    std::string database =
+        test_support::read_whole_file(std::string(PROJECT_DATA_DIR) + "/quarvel.dba");
+    auto table = records::parse_signature_file(database, "quarvel.dba");
+    ASSERT_TRUE(std::holds_alternative<records::SignatureTable>(table));
+    const records::SignatureRecord* demo =
+        records::find_by_sig_file(std::get<records::SignatureTable>(table), "QVDEMO01");
+    ASSERT_NE(demo, nullptr);
+    quarvel::CliOutput output = quarvel::run_make_record(DEMO_ROM_PATH, "QVDEMO01");
+    ASSERT_EQ(output.status, 0) << output.err;
+    auto made = records::parse_signature_file(output.out + "bios_count(1)\r\n", "made");
+    ASSERT_TRUE(std::holds_alternative<records::SignatureTable>(made)) << output.out;
+    const records::SignatureRecord& record = std::get<records::SignatureTable>(made).records.at(0);
+    EXPECT_EQ(record.addr_date, demo->addr_date);
+    EXPECT_EQ(record.date, demo->date);
+    EXPECT_EQ(record.addr_part_number, demo->addr_part_number);
+    EXPECT_EQ(record.part_number, demo->part_number);
+    EXPECT_EQ(record.addr_compatibility, demo->addr_compatibility);
+    EXPECT_EQ(record.compatibility, demo->compatibility);
+    EXPECT_EQ(record.addr_copyright, demo->addr_copyright);
+    EXPECT_EQ(record.copyright, demo->copyright);
+    EXPECT_EQ(record.addr_oem_revision, demo->addr_oem_revision);
+    EXPECT_EQ(record.oem_revision, demo->oem_revision);
+}
+
 TEST(MakeRecordCorpus, EverySharedImageGetsARecordThatIdentifiesIt) {
     auto images = test_support::shared_rom_images();
     if (images.empty()) {
