@@ -683,6 +683,14 @@ StandIns stand_in_candidates(const std::vector<RomText>& runs) {
             int score = static_cast<int>(word_chars(text.text) * 10 + text.text.size());
             result.messages.push_back({std::move(text), score});
         } else {
+            // A maker's text that code bytes follow ("AMIBIOSC0626y8") ends where the text
+            // does.
+            if (known_start_at(text.text, 0) > 0) {
+                text = within_bounds(text);
+                if (text.text.size() < particular_min_chars) {
+                    continue;
+                }
+            }
             int score = static_cast<int>(distinct * 10 + text.text.size());
             if (text.offset < boot_block_offset && distinct >= particular_min_chars) {
                 score = 100000 + text.offset;

@@ -296,6 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     "PhoenixBIOS Version 4.05", &quarvel::FoundTexts::oem_revision},
                     FieldBoundsCase{"RevisionAfterALowerCaseLetter", "oRev 1.00", 0xE002,
                                     "Rev 1.00", &quarvel::FoundTexts::oem_revision},
+                    FieldBoundsCase{"IdentifierInARunOfCode", "AMIBIOSC0626y8", 0xE001,
+                                    "AMIBIOSC0626", &quarvel::FoundTexts::part_number},
                     FieldBoundsCase{"Copyright", "xCopyright (C) 1991 Quarvel Project.r", 0xE002,
                                     "Copyright (C) 1991 Quarvel Project.",
                                     &quarvel::FoundTexts::copyright}),
