@@ -515,6 +515,26 @@ RomText within_bounds(const RomText& text) {
             text.text.substr(bounds.start, bounds.end - bounds.start)};
 }
 
+// How much of a run from `start` a text of at most `max_chars` takes: where the limit falls
+// inside a word, the text ends at the word before it, without a comma or blank after it
+// ("..., 1 Long Street" rather than "..., 1 Long Street, Somewher").
+std::size_t whole_words_length(std::string_view run, std::size_t start, std::size_t max_chars) {
+    std::size_t length = std::min(max_chars, run.size() - start);
+    if (start + length == run.size() || !is_alnum(run[start + length - 1]) ||
+        !is_alnum(run[start + length])) {
+        return length;
+    }
+    std::size_t blank = run.substr(start, length).rfind(' ');
+    if (blank == std::string_view::npos || blank < length / 2) {
+        return length;
+    }
+    while (blank > 0 && (run[start + blank - 1] == ' ' || run[start + blank - 1] == ',' ||
+                         run[start + blank - 1] == ';')) {
+        --blank;
+    }
+    return blank;
+}
+
 // The texts of one kind: each run's part from the kind's mark to the next mark. The run
 // is taken from where its text begins, so that a mark is found in a word whose first
 // letter is a stray byte ("oRev 1.00").
@@ -540,8 +560,9 @@ std::vector<Candidate> marked_candidates(const std::vector<RomText>& all_runs, T
                 }
             }
             end = std::min(end, marks[i].end);
-            RomText text = within_bounds(
-                sub_text(run, marks[i].at, std::min(end - marks[i].at, made_text_max_chars)));
+            RomText text = within_bounds(sub_text(
+                run, marks[i].at,
+                whole_words_length(run.text.substr(0, end), marks[i].at, made_text_max_chars)));
             if (text.text.size() < shaped_min_chars) {
                 continue;
             }
@@ -671,6 +692,9 @@ StandIns stand_in_candidates(const std::vector<RomText>& runs) {
             continue;
         }
         RomText text = sub_text(run, 0, particular_max_chars);
+        if (is_message(text.text)) {
+            text = sub_text(run, 0, whole_words_length(run.text, 0, particular_max_chars));
+        }
         std::size_t distinct = distinct_chars(text.text);
         if (distinct < 6) {
             continue;

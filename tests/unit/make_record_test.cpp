@@ -289,18 +289,26 @@ TEST_P(FieldBounds, TheAddressMovesWithTheStart) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Runs, FieldBounds,
-    testing::Values(FieldBoundsCase{"Compatibility", "Award SoftwareIBM COMPATIBLE 486 BIOS",
-                                    0xE00F, "IBM COMPATIBLE 486 BIOS",
-                                    &quarvel::FoundTexts::compatibility},
-                    FieldBoundsCase{"Revision", "YPhoenixBIOS Version 4.05", 0xE002,
-                                    "PhoenixBIOS Version 4.05", &quarvel::FoundTexts::oem_revision},
-                    FieldBoundsCase{"RevisionAfterALowerCaseLetter", "oRev 1.00", 0xE002,
-                                    "Rev 1.00", &quarvel::FoundTexts::oem_revision},
-                    FieldBoundsCase{"IdentifierInARunOfCode", "AMIBIOSC0626y8", 0xE001,
-                                    "AMIBIOSC0626", &quarvel::FoundTexts::part_number},
-                    FieldBoundsCase{"Copyright", "xCopyright (C) 1991 Quarvel Project.r", 0xE002,
-                                    "Copyright (C) 1991 Quarvel Project.",
-                                    &quarvel::FoundTexts::copyright}),
+    testing::Values(
+        FieldBoundsCase{"Compatibility", "Award SoftwareIBM COMPATIBLE 486 BIOS", 0xE00F,
+                        "IBM COMPATIBLE 486 BIOS", &quarvel::FoundTexts::compatibility},
+        FieldBoundsCase{"Revision", "YPhoenixBIOS Version 4.05", 0xE002, "PhoenixBIOS Version 4.05",
+                        &quarvel::FoundTexts::oem_revision},
+        FieldBoundsCase{"RevisionAfterALowerCaseLetter", "oRev 1.00", 0xE002, "Rev 1.00",
+                        &quarvel::FoundTexts::oem_revision},
+        FieldBoundsCase{"LongNoticeCutAtAWord",
+                        "Copyright (C) 1990 Quarvel Project, All Rights Reserved, 1 Long Street, "
+                        "Somewhere Town",
+                        0xE001,
+                        "Copyright (C) 1990 Quarvel Project, All Rights Reserved, 1 Long Street",
+                        &quarvel::FoundTexts::copyright},
+        FieldBoundsCase{"LongMessageCutAtAWord",
+                        "Keyboard error or no keyboard present, press F1 to continue", 0xE001,
+                        "Keyboard error or no keyboard present", &quarvel::FoundTexts::part_number},
+        FieldBoundsCase{"IdentifierInARunOfCode", "AMIBIOSC0626y8", 0xE001, "AMIBIOSC0626",
+                        &quarvel::FoundTexts::part_number},
+        FieldBoundsCase{"Copyright", "xCopyright (C) 1991 Quarvel Project.r", 0xE002,
+                        "Copyright (C) 1991 Quarvel Project.", &quarvel::FoundTexts::copyright}),
     [](const testing::TestParamInfo<FieldBoundsCase>& info) { return info.param.name; });
 
 TEST(FindSignatureTexts, LooksOnlyAtTheImagesOwnRange) {
