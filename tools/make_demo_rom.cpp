@@ -63,8 +63,10 @@ std::optional<std::string> place(DemoImage& image, std::uint16_t offset, std::st
     return std::nullopt;
 }
 
-std::optional<std::uint8_t> hex_byte(std::string_view text) {
-    if (text.size() != 2) {
+// A hexadecimal number of exactly `digits` digits, its letters in one case only: the
+// database writes model bytes in capitals and CRCs in small letters.
+std::optional<unsigned> hex_value(std::string_view text, std::size_t digits, char letter_a) {
+    if (text.size() != digits) {
         return std::nullopt;
     }
     unsigned value = 0;
@@ -72,31 +74,23 @@ std::optional<std::uint8_t> hex_byte(std::string_view text) {
         value <<= 4;
         if (c >= '0' && c <= '9') {
             value |= static_cast<unsigned>(c - '0');
-        } else if (c >= 'A' && c <= 'F') {
-            value |= static_cast<unsigned>(c - 'A' + 10);
+        } else if (c >= letter_a && c <= letter_a + 5) {
+            value |= static_cast<unsigned>(c - letter_a + 10);
         } else {
             return std::nullopt;
         }
     }
-    return static_cast<std::uint8_t>(value);
+    return value;
+}
+
+std::optional<std::uint8_t> hex_byte(std::string_view text) {
+    std::optional<unsigned> value = hex_value(text, 2, 'A');
+    return value ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(*value)) : std::nullopt;
 }
 
 std::optional<std::uint16_t> crc_value(std::string_view text) {
-    if (text.size() != 4) {
-        return std::nullopt;
-    }
-    unsigned value = 0;
-    for (char c : text) {
-        value <<= 4;
-        if (c >= '0' && c <= '9') {
-            value |= static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            value |= static_cast<unsigned>(c - 'a' + 10);
-        } else {
-            return std::nullopt;
-        }
-    }
-    return static_cast<std::uint16_t>(value);
+    std::optional<unsigned> value = hex_value(text, 4, 'a');
+    return value ? std::optional<std::uint16_t>(static_cast<std::uint16_t>(*value)) : std::nullopt;
 }
 
 // xorshift32, seeded from the key: the filler bytes.
