@@ -65,8 +65,8 @@ void show_fatal_message(host::PlainConsole& console, std::string_view message) {
     console.new_line();
 }
 
-void show_run_complete(host::PlainConsole& console, ProgressLine& progress,
-                       std::string_view count_text, std::uint64_t bad_address_count) {
+void show_run_complete(host::PlainConsole& console, std::string_view count_text,
+                       std::uint64_t bad_address_count) {
     std::string count(count_text);
     if (console.is_terminal()) {
         show_banner(console);
@@ -79,7 +79,6 @@ void show_run_complete(host::PlainConsole& console, ProgressLine& progress,
         console.new_line();  // the shell's prompt goes below the last line
     } else {
         // The banner stands above already; the plain form does not repeat it.
-        finish_progress(console, progress);
         console.new_line();
         console.write_line("Translation complete!");
         console.write_line(count + " BIOS signatures processed.");

@@ -55,8 +55,9 @@ void finish_progress(host::PlainConsole& console, ProgressLine& progress);
 void show_fatal_message(host::PlainConsole& console, std::string_view message);
 
 // The end of a complete run: the banner again, "Translation complete!", the count and,
-// when there were any, the possible bad addresses (with the bell).
-void show_run_complete(host::PlainConsole& console, ProgressLine& progress,
-                       std::string_view count_text, std::uint64_t bad_address_count);
+// when there were any, the possible bad addresses (with the bell). The progress is
+// finished already.
+void show_run_complete(host::PlainConsole& console, std::string_view count_text,
+                       std::uint64_t bad_address_count);
 
 }  // namespace talvor

@@ -166,7 +166,7 @@ void translate(Run& run) {
     if (!run.report->close()) {
         fatal_stop("Error writing to QUARVELS.TXT!");  // the last part could not be written
     }
-    show_run_complete(run.console, run.progress, state.count_text, state.bad_address_count);
+    show_run_complete(run.console, state.count_text, state.bad_address_count);
     run.console.flush();
 }
 
