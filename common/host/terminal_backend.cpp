@@ -162,9 +162,9 @@ void restore_for_exit() {
     give_back_stderr();
 }
 
-// Hands the signal on to the action that was there before us (normally the default one,
-// which ends the process).
-void raise_again(int sig) {
+// Puts back the action that was there before us (the default one where that was to
+// ignore the signal). Async-signal-safe.
+void restore_previous_action(int sig) {
     struct sigaction action {};
     if (struct sigaction* previous = previous_action(sig);
         previous != nullptr && previous->sa_handler != SIG_IGN) {
@@ -174,6 +174,12 @@ void raise_again(int sig) {
         sigemptyset(&action.sa_mask);
     }
     ::sigaction(sig, &action, nullptr);
+}
+
+// Hands the signal on to the action that was there before us (normally the default one,
+// which ends the process).
+void raise_again(int sig) {
+    restore_previous_action(sig);
     ::raise(sig);  // blocked while this handler runs; delivered when it returns
 }
 
@@ -190,15 +196,7 @@ void on_crash_signal(int sig, siginfo_t* info, void* /*context*/) {
     if (sig != SIGABRT && info != nullptr && info->si_code > 0) {
         // A fault: with the previous action back in place, the faulting instruction runs
         // again and reports itself (to the default action or a sanitizer).
-        struct sigaction* previous = previous_action(sig);
-        struct sigaction action {};
-        if (previous != nullptr && previous->sa_handler != SIG_IGN) {
-            action = *previous;
-        } else {
-            action.sa_handler = SIG_DFL;
-            sigemptyset(&action.sa_mask);
-        }
-        ::sigaction(sig, &action, nullptr);
+        restore_previous_action(sig);
         return;
     }
     raise_again(sig);
@@ -470,7 +468,10 @@ class TerminalBackend final : public Backend {
     void repaint();
     void write_frame();
     void show_size_notice();
-    [[noreturn]] void hang_up();
+    // Gives the terminal back and ends the process as the default action of `sig` does.
+    [[noreturn]] void end_by_signal(int sig);
+    // The terminal has gone away: end as a hang-up would.
+    [[noreturn]] void hang_up() { end_by_signal(SIGHUP); }
     void send(std::string_view bytes) { write_all(tty_fd_, bytes.data(), bytes.size()); }
 
     int tty_fd_ = -1;
@@ -709,15 +710,14 @@ void TerminalBackend::flush(const VideoMemory& video, bool force) {
     write_frame();
 }
 
-[[noreturn]] void TerminalBackend::hang_up() {
-    // The terminal has gone away: end as a hang-up would.
+[[noreturn]] void TerminalBackend::end_by_signal(int sig) {
     shut_down();
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGHUP, &action, nullptr);
-    ::raise(SIGHUP);
-    std::_Exit(128 + SIGHUP);
+    ::sigaction(sig, &action, nullptr);
+    ::raise(sig);
+    std::_Exit(128 + sig);
 }
 
 void TerminalBackend::read_input() {
@@ -772,13 +772,7 @@ void TerminalBackend::drop_keys_while_too_small() {
     for (const BiosKey& key : keys_) {
         if (key == key_ctrl_c) {
             keys_.clear();
-            shut_down();
-            struct sigaction action {};
-            action.sa_handler = SIG_DFL;
-            sigemptyset(&action.sa_mask);
-            ::sigaction(SIGINT, &action, nullptr);
-            ::raise(SIGINT);
-            std::_Exit(128 + SIGINT);
+            end_by_signal(SIGINT);
         }
     }
     keys_.clear();
