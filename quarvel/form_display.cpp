@@ -48,10 +48,6 @@ console::Key show_layout(console::Console& con, const CurrentLayout& layout,
     }
 }
 
-bool draw_layout(Quarvel& app) {
-    return draw_layout(app.console, app.layout, app.values);
-}
-
 console::Key show_layout(Quarvel& app) {
     return show_layout(app.console, app.layout, app.values);
 }

@@ -32,7 +32,6 @@ console::Key show_layout(console::Console& con, const CurrentLayout& layout,
                          const ScreenValues& values);
 
 // The same on QUARVEL's current layout and screen values.
-bool draw_layout(Quarvel& app);
 console::Key show_layout(Quarvel& app);
 
 }  // namespace quarvel
