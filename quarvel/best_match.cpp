@@ -1,7 +1,6 @@
 #include "best_match.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "console/popup_menu.h"
 #include "quarvel/exact_scan.h"
@@ -29,14 +28,13 @@ void comparison_pass(Quarvel& app, const std::vector<std::size_t>& candidates) {
     console::show_status(con, console::format_text(comparing_format, {app.database_count}));
     for (std::size_t index : candidates) {
         const records::SignatureRecord& record = app.database.records[index];
-        score_record(record, rom, app.values);
-        const std::string& match = *app.values.find("match");
+        int score = score_record(record, rom, app.values);
         // Kept in scoring order here and turned round after the pass: the table lists
         // the newest entry first.
-        app.ranking.push_back(RankingEntry{record.bios_sig_file, std::atoi(match.c_str())});
+        app.ranking.push_back(RankingEntry{record.bios_sig_file, score});
         con.write(record.bios_sig_file);
         con.set_cursor(con.cursor().first, score_line_column);
-        con.write(match);
+        con.write(*app.values.find("match"));
         con.write("%\n");
         con.host().flush();  // the terminal shows the lines as they come, at its own rate
     }
