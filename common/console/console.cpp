@@ -397,12 +397,7 @@ void Console::sync_cursor() {
 }
 
 void Console::scroll_up_one() {
-    Window& w = current();
-    int cursor_row = w.cursor_row;
-    int cursor_col = w.cursor_col;
-    shift_contents(1, 0);
-    w.cursor_row = cursor_row;
-    w.cursor_col = cursor_col;
+    shift_contents(1, 0);  // keeps the cursor where it is
     ++scroll_count_;
 }
 
