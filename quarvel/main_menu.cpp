@@ -22,16 +22,6 @@ constexpr const char* first_item_format =
 constexpr const char* menu_prompt =
     "Esc to Exit, press First Letter of Item or Highlight with cursor down & press \x11\xD9";
 
-std::string lower_case(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
-
 // A read-only data file, looked up here and then in the installed data directory.
 host::FileText read_data(std::string_view name, const char* place) {
     auto file = host::read_data_file(name);
@@ -70,10 +60,10 @@ void load_database(Quarvel& app) {
 
 StartOptions parse_options(std::string_view tail) {
     StartOptions options;
-    for (char c : lower_case(tail)) {
-        if (c == 'm') {
+    for (char c : tail) {
+        if (c == 'm' || c == 'M') {
             options.monochrome = true;
-        } else if (c == 's') {
+        } else if (c == 's' || c == 'S') {
             options.snow = true;
         }
     }
@@ -85,11 +75,7 @@ void start_up(Quarvel& app) {
     app.count_max = start_count_max;
     app.color = start_color;
 
-    std::string_view tail = con.command_tail();
-    while (!tail.empty() && (tail.front() == ' ' || tail.front() == '\t')) {
-        tail.remove_prefix(1);
-    }
-    StartOptions options = parse_options(tail);
+    StartOptions options = parse_options(con.command_tail());
     if (options.monochrome) {
         app.color = monochrome_color;
     }
