@@ -75,31 +75,24 @@ constexpr std::uint8_t alt_enter = 28;
 constexpr std::uint8_t alt_backspace = 14;
 constexpr std::uint8_t ctrl_at = 3;  // Ctrl+2 / Ctrl+Space: character 0
 
+// F1-F10 and F11-F12 each take their codes in order from those of their first key.
+struct FunctionCodes {
+    std::uint8_t plain = 0;
+    std::uint8_t shift = 0;
+    std::uint8_t ctrl = 0;
+    std::uint8_t alt = 0;
+};
+constexpr FunctionCodes f1_codes{scan::f1, scan::shift_f1, scan::ctrl_f1, scan::alt_f1};
+constexpr FunctionCodes f11_codes{scan::f11, shift_f11, ctrl_f11, alt_f11};
+
 BiosKey function_key(int number, Modifiers mods) {
-    if (number >= 11) {
-        auto offset = static_cast<std::uint8_t>(number - 11);
-        if (mods.ctrl) {
-            return extended_key(static_cast<std::uint8_t>(ctrl_f11 + offset));
-        }
-        if (mods.alt) {
-            return extended_key(static_cast<std::uint8_t>(alt_f11 + offset));
-        }
-        if (mods.shift) {
-            return extended_key(static_cast<std::uint8_t>(shift_f11 + offset));
-        }
-        return extended_key(static_cast<std::uint8_t>(scan::f11 + offset));
-    }
-    auto offset = static_cast<std::uint8_t>(number - 1);
-    if (mods.ctrl) {
-        return extended_key(static_cast<std::uint8_t>(scan::ctrl_f1 + offset));
-    }
-    if (mods.alt) {
-        return extended_key(static_cast<std::uint8_t>(scan::alt_f1 + offset));
-    }
-    if (mods.shift) {
-        return extended_key(static_cast<std::uint8_t>(scan::shift_f1 + offset));
-    }
-    return extended_key(static_cast<std::uint8_t>(scan::f1 + offset));
+    const bool high = number >= 11;
+    const FunctionCodes& first = high ? f11_codes : f1_codes;
+    std::uint8_t code = mods.ctrl    ? first.ctrl
+                        : mods.alt   ? first.alt
+                        : mods.shift ? first.shift
+                                     : first.plain;
+    return extended_key(static_cast<std::uint8_t>(code + number - (high ? 11 : 1)));
 }
 
 // The scan code BIOS gives for Alt with each printable ASCII key of a US keyboard (the
