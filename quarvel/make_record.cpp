@@ -21,14 +21,23 @@ bool is_value_char(std::uint8_t c) {
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
+bool is_upper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool is_lower(char c) {
+    return c >= 'a' && c <= 'z';
+}
 bool is_letter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    return is_upper(c) || is_lower(c);
+}
+bool is_alnum(char c) {
+    return is_letter(c) || is_digit(c);
 }
 char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c;
 }
 char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 std::string lower_case(std::string_view text) {
@@ -199,7 +208,6 @@ bool is_word(std::string_view token) {
         return false;
     }
     std::string_view word = token.substr(first, letters);
-    auto is_upper = [](char c) { return c >= 'A' && c <= 'Z'; };
     auto uppers = static_cast<std::size_t>(std::count_if(word.begin(), word.end(), is_upper));
     bool one_case = uppers == 0 || uppers == letters || (uppers == 1 && is_upper(word.front()));
     return one_case && lower_case(word).find_first_of("aeiouy") != std::string::npos;
@@ -230,16 +238,6 @@ std::size_t word_chars(std::string_view text) {
 bool is_message(std::string_view text) {
     std::size_t words = word_chars(text);
     return words >= 4 && words * 2 >= text.size();
-}
-
-bool is_upper(char c) {
-    return c >= 'A' && c <= 'Z';
-}
-bool is_lower(char c) {
-    return c >= 'a' && c <= 'z';
-}
-bool is_alnum(char c) {
-    return is_letter(c) || is_digit(c);
 }
 
 // The length of the maker's name or copyright mark that begins at `at`, or 0: "IBM",
@@ -483,9 +481,7 @@ std::vector<Mark> marks_of(std::string_view text) {
     bool after_capitals = false;
     if (version.at != std::string::npos && !version.keyword) {
         std::string_view name = text.substr(version.at, version.number - version.at);
-        after_capitals = name.size() >= 2 && std::all_of(name.begin(), name.end(), [](char c) {
-                             return c >= 'A' && c <= 'Z';
-                         });
+        after_capitals = name.size() >= 2 && std::all_of(name.begin(), name.end(), is_upper);
     }
     if (version.at != std::string::npos &&
         (version.keyword || after_capitals || is_message(text))) {
@@ -894,7 +890,7 @@ records::SignatureRecord make_record(const RomImage& rom, std::uint16_t range_st
     record.addr_date = address_of(found.date);
     record.date = found.date.text;
     record.addr_model = linear_address_text(model_id_offset);
-    record.model = model_id_text(rom_byte(rom, model_id_offset));
+    record.model = machine_model_id(rom);
     record.addr_part_number = address_of(found.part_number);
     record.part_number = found.part_number.text;
     record.addr_compatibility = address_of(found.compatibility);
@@ -933,7 +929,7 @@ std::optional<std::string> record_key_problem(std::string_view key) {
     // The form of the family tree's keys ("IBM-001", "AT&T1-04"), which the records of the
     // tree's BIOSes carry.
     for (char c : key) {
-        if (!((c >= 'A' && c <= 'Z') || is_digit(c) || c == '-' || c == '_' || c == '&')) {
+        if (!(is_upper(c) || is_digit(c) || c == '-' || c == '_' || c == '&')) {
             return "the key \"" + std::string(key) +
                    "\" holds a character other than a capital letter, a digit, '-', '_' or '&'";
         }
