@@ -361,12 +361,6 @@ void Console::write_cell(int row, int col, std::uint8_t ch) {
     put_cell(current_, interior_top(w) + row, interior_left(w) + col, cell);
 }
 
-host::Cell Console::read_cell(int row, int col) const {
-    check_field(row, col, 1, "a cell");
-    const Window& w = current();
-    return get_cell(current_, interior_top(w) + row, interior_left(w) + col);
-}
-
 void Console::set_cursor(int row, int col) {
     Window& w = current();
     w.cursor_row = std::clamp(row, 0, std::max(0, interior_rows(w) - 1));

@@ -106,7 +106,6 @@ class Console {
     void write_field(int row, int col, int length, std::string_view text);
     void set_field_attr(int row, int col, int length, std::uint8_t attr);
     void write_cell(int row, int col, std::uint8_t ch);
-    host::Cell read_cell(int row, int col) const;
     void set_cursor(int row, int col);
     std::pair<int, int> cursor() const;
     void show_cursor(bool visible);

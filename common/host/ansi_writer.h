@@ -32,8 +32,6 @@ class AnsiWriter {
     // Forget what the terminal shows (after it was cleared, resized or given away).
     void invalidate();
 
-    const TerminalCaps& caps() const { return caps_; }
-
   private:
     TerminalCaps caps_;
     std::optional<VideoMemory> shown_;

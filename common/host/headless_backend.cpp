@@ -4,7 +4,6 @@ namespace host {
 
 void HeadlessBackend::flush(const VideoMemory& video, bool /*force*/) {
     shown = video;
-    ++flushes;
 }
 
 BiosKey HeadlessBackend::read_key() {

@@ -34,7 +34,6 @@ class HeadlessBackend : public Backend {
 
     VideoMemory shown{};                        // what the display showed at the last flush
     std::vector<VideoMemory> screens_at_reads;  // what it showed each time a key was read
-    int flushes = 0;
     int beeps = 0;
     int releases = 0;
     int keys_read = 0;

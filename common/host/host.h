@@ -49,8 +49,6 @@ class Host {
     // stored into the capture status byte (0 for success) and returned.
     int run_command(const std::string& command_line);
 
-    void set_capture_status(std::uint8_t value) { capture_status_ = value; }
-
   private:
     std::unique_ptr<Backend> backend_;
     HostSettings settings_;
