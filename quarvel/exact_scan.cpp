@@ -52,17 +52,6 @@ constexpr std::array<std::string_view, 18> invitation_text{
     "\n Press Y to participate by capturing your rom, any other key to go back.\n",
 };
 
-// The record fields hidden when they equal the machine's value, in this order.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 7> hidden_pairs{{
-    {"model", "cur_model"},
-    {"date", "cur_date"},
-    {"part_number", "cur_part_number"},
-    {"compatibility", "cur_compatibility"},
-    {"copyright", "cur_copyright"},
-    {"oem_revision", "cur_oem_revision"},
-    {"crc", "cur_crc"},
-}};
-
 std::string_view value_or_empty(const ScreenValues& values, std::string_view name) {
     const std::string* text = values.find(name);
     return text != nullptr ? std::string_view(*text) : std::string_view();
@@ -112,10 +101,12 @@ bool show_record_list(Quarvel& app, const std::vector<std::string>& names) {
         score_record(*record, rom, app.values);
         std::string machine_crc = crc_text(rom_crc(rom, record->addr_crc));
         app.values.set("cur_crc", machine_crc);
-        for (const auto& [field, cur_field] : hidden_pairs) {
-            hide_if_equal(app.layout, field, value_or_empty(app.values, field),
-                          value_or_empty(app.values, cur_field));
+        // A record field equal to the machine's value is hidden.
+        for (const SignaturePart& part : signature_parts) {
+            hide_if_equal(app.layout, part.name, value_or_empty(app.values, part.name),
+                          value_or_empty(app.values, part.cur_name));
         }
+        hide_if_equal(app.layout, "crc", record->crc, machine_crc);
         show_verdict(app, record->crc, machine_crc);
         console::Key key = show_layout(app);
         app.console.clear_window();
