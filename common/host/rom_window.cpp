@@ -27,12 +27,12 @@ RomWindow rom_from_bytes(std::string_view image, std::string source) {
 }
 
 std::variant<RomWindow, std::string> load_rom_image(const std::string& path) {
-    auto failure = [&path](const char* what, int error) {
-        return "cannot read the ROM image " + path + ": " + what + std::strerror(error);
+    auto failure = [&path](int error) {
+        return "cannot read the ROM image " + path + ": " + std::strerror(error);
     };
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return failure("", errno);
+        return failure(errno);
     }
     // The tail of the file: a window twice the segment, slid down whenever it fills, so
     // that at least the last 64 KiB read are always in it.
@@ -50,7 +50,7 @@ std::variant<RomWindow, std::string> load_rom_image(const std::string& path) {
             }
             int error = errno;
             ::close(fd);
-            return failure("", error);
+            return failure(error);
         }
         if (n == 0) {
             break;
