@@ -29,6 +29,12 @@ CommandLine parse_command_line(int argc, const char* const* argv,
     }
     const std::vector<LongOption> host_options = {
         {"rom", true}, {"printer", true}, {"help", false}, {"version", false}};
+    // The first fault of the command line is the one reported.
+    auto note_error = [&result](std::string text) {
+        if (result.error.empty()) {
+            result.error = std::move(text);
+        }
+    };
 
     std::vector<std::string> tail_words;
     for (int i = 1; i < argc; ++i) {
@@ -56,23 +62,17 @@ CommandLine parse_command_line(int argc, const char* const* argv,
             option = find_option(program_options, name);
         }
         if (option == nullptr) {
-            if (result.error.empty()) {
-                result.error = "unknown option --" + std::string(name);
-            }
+            note_error("unknown option --" + std::string(name));
             continue;
         }
         if (option->takes_value && !has_inline_value) {
             if (i + 1 >= argc) {
-                if (result.error.empty()) {
-                    result.error = "option --" + std::string(name) + " needs a value";
-                }
+                note_error("option --" + std::string(name) + " needs a value");
                 continue;
             }
             value = argv[++i];
         } else if (!option->takes_value && has_inline_value) {
-            if (result.error.empty()) {
-                result.error = "option --" + std::string(name) + " takes no value";
-            }
+            note_error("option --" + std::string(name) + " takes no value");
             continue;
         }
         if (!is_host) {
@@ -80,9 +80,7 @@ CommandLine parse_command_line(int argc, const char* const* argv,
         } else if (name == "rom") {
             // An empty name would quietly mean the machine's own ROM instead of an image.
             if (value.empty()) {
-                if (result.error.empty()) {
-                    result.error = "option --rom needs the name of a ROM image file";
-                }
+                note_error("option --rom needs the name of a ROM image file");
                 continue;
             }
             result.settings.rom_image = value;
@@ -93,10 +91,7 @@ CommandLine parse_command_line(int argc, const char* const* argv,
             bool no_command = !value.empty() && value.front() == '|' &&
                               command.find_first_not_of(" \t") == std::string_view::npos;
             if (value.empty() || no_command) {
-                if (result.error.empty()) {
-                    result.error =
-                        "option --printer needs a file or |command, not \"" + value + "\"";
-                }
+                note_error("option --printer needs a file or |command, not \"" + value + "\"");
                 continue;
             }
             result.settings.printer = value;
