@@ -193,31 +193,27 @@ def build(args):
     for key in unlisted:
         print("%s: leaving out the record %s, which no source file names" % (args.output, key),
               file=sys.stderr)
-    kept = handmade
 
     made = []
     for row in rows:
         image = row["image"]
         if not os.path.isabs(image):
             image = os.path.join(args.roms, image)
-        if not os.path.isfile(image):
-            if row["key"] in stored:
-                print("%s: %s is absent; keeping the stored record %s"
-                      % (row["where"], image, row["key"]), file=sys.stderr)
-                values = list(stored[row["key"]])
-                for index, name in enumerate(REVIEWED_FIELDS):
-                    values[index] = row[name]
-                made.append(values)
-            else:
-                print("%s: %s is absent; no record %s" % (row["where"], image, row["key"]),
-                      file=sys.stderr)
+        if os.path.isfile(image):
+            values = make_record(args.quarvel, image, row["key"], row["where"])
+        elif row["key"] in stored:
+            print("%s: %s is absent; keeping the stored record %s"
+                  % (row["where"], image, row["key"]), file=sys.stderr)
+            values = list(stored[row["key"]])
+        else:
+            print("%s: %s is absent; no record %s" % (row["where"], image, row["key"]),
+                  file=sys.stderr)
             continue
-        values = make_record(args.quarvel, image, row["key"], row["where"])
         for index, name in enumerate(REVIEWED_FIELDS):
             values[index] = row[name]
         made.append(values)
 
-    records = kept + made
+    records = handmade + made
     keys = {}
     lines = []
     for values in records:
@@ -235,7 +231,7 @@ def build(args):
                                 % (key, len(line), LINE_MAX_CHARS))
         lines.append(line)
     lines.append("bios_count(%d)" % len(records))
-    return "".join(line + "\r\n" for line in lines), len(kept), len(made)
+    return "".join(line + "\r\n" for line in lines), len(handmade), len(made)
 
 
 def main():
