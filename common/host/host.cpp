@@ -150,8 +150,7 @@ int Host::run_command(const std::string& command_line) {
     if (pid > 0 && WIFEXITED(status)) {
         exit_code = WEXITSTATUS(status);
     }
-    capture_status_ =
-        static_cast<std::uint8_t>(exit_code == 0 ? 0 : (exit_code & 0xFF ? exit_code : 1));
+    capture_status_ = static_cast<std::uint8_t>(exit_code);  // 0-255; 0 for success
     return exit_code;
 }
 
