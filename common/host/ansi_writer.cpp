@@ -1,5 +1,6 @@
 #include "ansi_writer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -227,12 +228,8 @@ std::string AnsiWriter::render(const VideoMemory& video) {
         }
     }
     if (video.cursor_visible) {
-        int row = video.cursor_row < 0              ? 0
-                  : video.cursor_row >= screen_rows ? screen_rows - 1
-                                                    : video.cursor_row;
-        int col = video.cursor_col < 0              ? 0
-                  : video.cursor_col >= screen_cols ? screen_cols - 1
-                                                    : video.cursor_col;
+        int row = std::clamp(video.cursor_row, 0, screen_rows - 1);
+        int col = std::clamp(video.cursor_col, 0, screen_cols - 1);
         if (term_row_ != row || term_col_ != col) {
             cursor_to(st, row, col);
         }
