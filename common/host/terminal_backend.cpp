@@ -464,6 +464,7 @@ class TerminalBackend final : public Backend {
     void read_input();
     void decode_input();
     void drop_keys_while_too_small();
+    bool take_input();
     void update_size();
     void repaint();
     void write_frame();
@@ -778,18 +779,19 @@ void TerminalBackend::drop_keys_while_too_small() {
     keys_.clear();
 }
 
-bool TerminalBackend::key_waiting() {
-    if (!open_) {
-        return false;
-    }
+// Acts on signals, reads and decodes what the terminal sent. True when a key is ready.
+bool TerminalBackend::take_input() {
     handle_events();
     read_input();
     decode_input();
     if (too_small_) {
         drop_keys_while_too_small();
-        return false;
     }
     return !keys_.empty();
+}
+
+bool TerminalBackend::key_waiting() {
+    return open_ && take_input();
 }
 
 BiosKey TerminalBackend::read_key() {
@@ -797,12 +799,7 @@ BiosKey TerminalBackend::read_key() {
         return key_escape;  // the terminal is gone: let the program wind down
     }
     for (;;) {
-        handle_events();
-        read_input();
-        decode_input();
-        if (too_small_) {
-            drop_keys_while_too_small();
-        } else if (!keys_.empty()) {
+        if (take_input()) {
             BiosKey key = keys_.front();
             keys_.pop_front();
             return key;
