@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "records/signature_db.h"
+#include "support/eden_record.h"
 #include "support/tmux_session.h"
 #include "support/work_dir.h"
 
@@ -23,27 +24,7 @@ using test_support::shell_quote;
 using test_support::TmuxSession;
 
 records::SignatureRecord record(std::string sig_file, std::string pc) {
-    records::SignatureRecord r;
-    r.pc = std::move(pc);
-    r.bios_id = "Eden BIOS 3.16";
-    r.source = "a contributor";
-    r.bios_id_date = "06/12/88";
-    r.bios_sig_file = std::move(sig_file);
-    r.addr_date = "FFFF5";
-    r.date = "06/12/88";
-    r.addr_model = "FFFFE";
-    r.model = "FC";
-    r.addr_part_number = "FE000";
-    r.part_number = "EDN-316";
-    r.addr_compatibility = "FE010";
-    r.compatibility = "IBM COMPATIBLE";
-    r.addr_copyright = "FE040";
-    r.copyright = "(C) 1988 Eden Systems";
-    r.addr_oem_revision = "FE080";
-    r.oem_revision = "Rev 3.16";
-    r.addr_crc = "FE000";
-    r.crc = "1a2b";
-    return r;
+    return test_support::eden_record(std::move(sig_file), std::move(pc));
 }
 
 // A working directory with a small database of its own.
