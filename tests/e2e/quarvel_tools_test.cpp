@@ -82,6 +82,19 @@ bool picker_up(const test_support::Screen& s) {
     return s.contains(" Color selection ");
 }
 
+// From the main menu through the customization menu's "c" into the colour picker.
+bool open_colour_picker(TmuxSession& session) {
+    if (!session.wait_until(main_menu_up)) {
+        return false;
+    }
+    session.send_text("o");
+    if (!session.wait_until(options_up)) {
+        return false;
+    }
+    session.send_text("c");
+    return session.wait_until(picker_up);
+}
+
 // --- The printer stream -------------------------------------------------------------------
 
 const std::string separator = std::string(10, ' ') + std::string(101, '\xC4') + "\r\n";
@@ -565,11 +578,7 @@ TEST(Customization, SnowSwitchesKeepTheMenuDrawing) {
 TEST(Customization, PickedColourShowsAtOnceOnTheWindowItsFrameAndTheMenus) {
     ToolsDir dir;
     TmuxSession session(dir.command("printer.out"), dir.path().string());
-    ASSERT_TRUE(session.wait_until(main_menu_up));
-    session.send_text("o");
-    ASSERT_TRUE(session.wait_until(options_up));
-    session.send_text("c");
-    ASSERT_TRUE(session.wait_until(picker_up));
+    ASSERT_TRUE(open_colour_picker(session));
     EXPECT_FALSE(options_up(session.capture()));  // the menu is gone while the picker is up
     session.send_keys({"Right"});
     // The preview: the contents change at once, the frame stays as it was.
@@ -603,11 +612,7 @@ TEST(Customization, PickedColourShowsAtOnceOnTheWindowItsFrameAndTheMenus) {
 TEST(Customization, EscInThePickerRestoresTheColour) {
     ToolsDir dir;
     TmuxSession session(dir.command("printer.out"), dir.path().string());
-    ASSERT_TRUE(session.wait_until(main_menu_up));
-    session.send_text("o");
-    ASSERT_TRUE(session.wait_until(options_up));
-    session.send_text("c");
-    ASSERT_TRUE(session.wait_until(picker_up));
+    ASSERT_TRUE(open_colour_picker(session));
     session.send_keys({"Right"});
     session.send_keys({"Down"});
     ASSERT_TRUE(session.wait_until([&](const test_support::Screen&) {
@@ -631,11 +636,7 @@ TEST(Customization, EscInThePickerRestoresTheColour) {
 TEST(Customization, ColourZeroTakesTheFramesAway) {
     ToolsDir dir;
     TmuxSession session(dir.command("printer.out"), dir.path().string());
-    ASSERT_TRUE(session.wait_until(main_menu_up));
-    session.send_text("o");
-    ASSERT_TRUE(session.wait_until(options_up));
-    session.send_text("c");
-    ASSERT_TRUE(session.wait_until(picker_up));
+    ASSERT_TRUE(open_colour_picker(session));
     session.send_keys({"Up", "Left", "Left", "Left", "Left", "Left", "Left", "Left", "Enter"});
     // The menu comes back with neither frame nor title, its first item at row 1 column 3.
     ASSERT_TRUE(session.wait_until([](const test_support::Screen& s) {
