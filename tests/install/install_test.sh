@@ -87,11 +87,28 @@ if [ -n "$rom_image" ] && command -v tmux >/dev/null 2>&1; then
     wait_for "KORVATH 1.28" "the installed korvath does not show its help window"
     tmux -L "$socket" send-keys x
     wait_for "Family Members" "the installed korvath does not draw the tree"
-    # From the top-left corner to the root's label, "Original IBM PC".
-    i=0
-    while [ "$i" -lt 20 ]; do tmux -L "$socket" send-keys Down; i=$((i + 1)); done
-    i=0
-    while [ "$i" -lt 25 ]; do tmux -L "$socket" send-keys Right; i=$((i + 1)); done
+    # From the top-left corner to the root's label, "Original IBM PC", on screen row 21 from
+    # column 23: one key at a time, each waited for, so the walk holds however slowly the
+    # program runs (under the sanitizers, on a busy machine).
+    move_to() {  # key forward, key back, tmux cursor variable, target
+        tries=0
+        while :; do
+            at=$(tmux -L "$socket" display-message -p "#{$3}")
+            [ "$at" -eq "$4" ] && return 0
+            tries=$((tries + 1))
+            [ "$tries" -le 200 ] || fail "the cursor does not reach $3 $4 in the installed korvath"
+            if [ "$at" -lt "$4" ]; then key=$1; else key=$2; fi
+            tmux -L "$socket" send-keys "$key"
+            waited=0
+            while [ "$(tmux -L "$socket" display-message -p "#{$3}")" = "$at" ] &&
+                [ "$waited" -lt 20 ]; do
+                sleep 0.05
+                waited=$((waited + 1))
+            done
+        done
+    }
+    move_to Down Up cursor_y 21
+    move_to Right Left cursor_x 26
     tmux -L "$socket" send-keys Enter
     wait_for "PC: $root_pc" "Enter on the root in the installed korvath does not show IBM-001"
     echo "install test: the installed quarvel and korvath found their data on a terminal"
