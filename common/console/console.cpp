@@ -8,11 +8,6 @@ namespace console {
 
 namespace {
 
-constexpr int device_error_window_number = 127;
-constexpr int colour_picker_window_number = 126;
-constexpr std::uint8_t device_error_attr = 0x4F;  // bright white on red
-constexpr std::uint8_t colour_picker_attr = 0x70;
-
 std::string window_text(int number) {
     return "window " + std::to_string(number);
 }
@@ -466,72 +461,6 @@ std::uint8_t Console::read_char() {
     return read_key().ch;
 }
 
-std::optional<std::string> Console::read_line(std::size_t max_length) {
-    struct Echo {
-        int row = 0;
-        int col = 0;
-        long scrolls = 0;  // scroll count when it was written
-    };
-    std::string line;
-    std::vector<Echo> echoes;
-    auto erase_last = [&] {
-        Echo echo = echoes.back();
-        echoes.pop_back();
-        line.pop_back();
-        int row = echo.row - static_cast<int>(scroll_count_ - echo.scrolls);
-        if (row >= 0) {
-            write_cell(row, echo.col, ' ');
-            set_cursor(row, echo.col);
-        }
-    };
-    for (;;) {
-        Key key = read_key();
-        switch (key.name) {
-            case KeyName::enter:
-                current().cursor_col = 0;  // carriage return only, as the DOS line input does
-                return line;
-            case KeyName::backspace:
-            case KeyName::left:
-                if (!line.empty()) {
-                    erase_last();
-                }
-                break;
-            case KeyName::escape:
-            case KeyName::ctrl_backspace:
-                while (!line.empty()) {
-                    erase_last();
-                }
-                break;
-            case KeyName::character:
-                if (key.ch == 26) {  // Ctrl+Z
-                    if (line.empty()) {
-                        return std::nullopt;
-                    }
-                    break;
-                }
-                if (key.ch < 32) {
-                    break;
-                }
-                if (line.size() >= max_length) {
-                    host_.beep();
-                    break;
-                }
-                {
-                    Window& w = current();
-                    if (w.cursor_col >= interior_cols(w)) {
-                        write_on_screen("\n");
-                    }
-                    echoes.push_back(Echo{w.cursor_row, w.cursor_col, scroll_count_});
-                    line += static_cast<char>(key.ch);
-                    write_on_screen(std::string_view(reinterpret_cast<const char*>(&key.ch), 1));
-                }
-                break;
-            default:
-                break;
-        }
-    }
-}
-
 // --- Channels -------------------------------------------------------------------------
 
 void Console::select_screen() {
@@ -610,42 +539,6 @@ void Console::close_file() {
     }
 }
 
-DeviceErrorChoice Console::device_error_prompt(std::string_view device_text) {
-    static constexpr std::string_view prompt = "Retry, Cancel or Ignore (r/c/i): ";
-    std::string text(device_text.substr(0, 74));
-    int inner = std::max(static_cast<int>(text.size()), static_cast<int>(prompt.size()) + 1);
-    int width = inner + 4;
-    int height = 4;
-    Channel previous_channel = channel_;
-    channel_ = Channel::screen;
-    create_window(device_error_window_number, device_error_attr, device_error_attr,
-                  " Device error ", (host::screen_rows - height) / 2,
-                  (host::screen_cols - width) / 2, height, width);
-    write_field(0, 1, static_cast<int>(text.size()), text);
-    write_field(1, 1, static_cast<int>(prompt.size()), prompt);
-    set_cursor(1, 1 + static_cast<int>(prompt.size()));
-    DeviceErrorChoice choice = DeviceErrorChoice::retry;
-    for (;;) {
-        Key key = read_key();
-        std::uint8_t c = key.name == KeyName::character ? key.ch : 0;
-        if (c == 'r' || c == 'R') {
-            choice = DeviceErrorChoice::retry;
-        } else if (c == 'c' || c == 'C') {
-            choice = DeviceErrorChoice::cancel;
-        } else if (c == 'i' || c == 'I') {
-            choice = DeviceErrorChoice::ignore;
-        } else {
-            host_.beep();
-            continue;
-        }
-        break;
-    }
-    remove_window();
-    channel_ = previous_channel;
-    host_.flush(true);
-    return choice;
-}
-
 // --- Other services -------------------------------------------------------------------
 
 void Console::set_snow_suppression(std::string_view on_off) {
@@ -654,67 +547,6 @@ void Console::set_snow_suppression(std::string_view on_off) {
     } else if (on_off == "off") {
         snow_ = false;
     }
-}
-
-std::uint8_t Console::colour_picker(PickerTarget target) {
-    const int target_index = current_;
-    Window& target_window = current();
-    const std::uint8_t start = target == PickerTarget::contents ? target_window.params.screen_attr
-                                                                : target_window.params.frame_attr;
-    auto apply = [&](std::uint8_t attr) {
-        int picker = current_;
-        current_ = target_index;
-        if (target == PickerTarget::contents) {
-            set_contents_attr(attr);
-        } else {
-            set_frame_attr(attr);
-        }
-        current_ = picker;
-    };
-
-    constexpr int cell_width = 3;
-    constexpr int height = 8 + 1 + 2;  // 8 backgrounds, a help line, the frame
-    constexpr int width = 16 * cell_width + 2;
-    create_window(colour_picker_window_number, colour_picker_attr, colour_picker_attr,
-                  " Color selection ", host::screen_rows - height - 2,
-                  host::screen_cols - width - 2, height, width);
-    write_field(8, 0, 16 * cell_width, " Arrows choose   Return keeps   Esc restores");
-    show_cursor(false);
-
-    int foreground = start & 0x0F;
-    int background = (start >> 4) & 0x07;
-    for (;;) {
-        for (int bg = 0; bg < 8; ++bg) {
-            for (int fg = 0; fg < 16; ++fg) {
-                bool chosen = bg == background && fg == foreground;
-                write_field(bg, fg * cell_width, cell_width, chosen ? "\x10X\x11" : " X ");
-                set_field_attr(bg, fg * cell_width, cell_width,
-                               static_cast<std::uint8_t>(bg * 16 + fg));
-            }
-        }
-        apply(static_cast<std::uint8_t>(background * 16 + foreground));
-        Key key = read_key();
-        if (key.name == KeyName::left && foreground > 0) {
-            --foreground;
-        } else if (key.name == KeyName::right && foreground < 15) {
-            ++foreground;
-        } else if (key.name == KeyName::up && background > 0) {
-            --background;
-        } else if (key.name == KeyName::down && background < 7) {
-            ++background;
-        } else if (key.name == KeyName::enter) {
-            break;
-        } else if (key.name == KeyName::escape) {
-            foreground = start & 0x0F;
-            background = (start >> 4) & 0x07;
-            break;
-        }
-    }
-    show_cursor(true);
-    remove_window();
-    std::uint8_t chosen = static_cast<std::uint8_t>(background * 16 + foreground);
-    apply(chosen);
-    return chosen;
 }
 
 std::uint8_t Console::read_memory(std::uint16_t segment, std::uint16_t offset) const {
