@@ -9,15 +9,10 @@
 #include <string_view>
 
 #include "quarvel/rom_reader.h"
+#include "quarvel/rom_texts.h"
 #include "records/signature_db.h"
 
 namespace quarvel {
-
-// A text found in the ROM, at its offset in segment F000h.
-struct RomText {
-    std::uint16_t offset = 0;
-    std::string text;
-};
 
 // The longest any chosen text is; four of them together stay within the 325 characters
 // that the score's 16-bit arithmetic carries exactly.
@@ -27,25 +22,6 @@ constexpr std::size_t made_text_max_chars = 80;
 // sits at its top; of a whole segment, FFh filling below the smallest power-of-two top
 // part (2 KiB upwards) that holds everything else is taken as padding.
 std::uint16_t image_range_start(const RomImage& rom, std::size_t image_bytes);
-
-// True for a date text of the form MM/DD/YY (digits and slashes).
-bool is_bios_date(std::string_view text);
-
-// Where a found text begins and ends inside the run of printable bytes it stands in.
-struct TextBounds {
-    std::size_t start = 0;
-    std::size_t end = 0;
-};
-
-// The part of a run of printable bytes that is the text itself, without the neighbouring
-// bytes that only happen to be printable: at the start a length byte, a byte before a word
-// that no word begins with ("}Invalid", "C;BIOS"), a letter glued to a word ("oRev",
-// "ETaper") or to a maker's name or copyright that begins inside the first word
-// ("SoftwareIBM", "YPhoenixBIOS", "Z)AMIBOOT"); at the end a string run on at such a known
-// start or at a capitalised word glued to capitals ("COMPATIBLEIBM IS", "BIOSParity"), the
-// bytes after an AMIBIOSC identifier, a byte no text ends with ("1.00.*"), lower-case
-// letters glued to capitals ("BIOSux") and one character after a sentence ("BIOS. 7").
-TextBounds text_bounds(std::string_view text);
 
 // The texts chosen for the record's fields; an empty text where the image offers none.
 struct FoundTexts {

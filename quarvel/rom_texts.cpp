@@ -1,0 +1,452 @@
+#include "quarvel/rom_texts.h"
+
+#include <algorithm>
+#include <array>
+
+namespace quarvel {
+
+std::string lower_case(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), lower);
+    return result;
+}
+
+RomText sub_text(const RomText& run, std::size_t start, std::size_t max_chars) {
+    std::string_view text = std::string_view(run.text).substr(start, max_chars);
+    std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    std::size_t last = text.find_last_not_of(' ');
+    return {static_cast<std::uint16_t>(run.offset + start + first),
+            std::string(text.substr(first, last - first + 1))};
+}
+
+std::vector<RomText> value_runs(const RomImage& rom, std::uint16_t start) {
+    std::vector<RomText> runs;
+    RomText current;
+    auto close_run = [&]() {
+        RomText trimmed = sub_text(current, 0, current.text.size());
+        if (trimmed.text.size() >= text_min_chars) {
+            runs.push_back(std::move(trimmed));
+        }
+        current = {};
+    };
+    for (std::uint32_t offset = start; offset < bios_date_offset; ++offset) {
+        std::uint8_t c = rom[offset];
+        if (is_value_char(c)) {
+            if (current.text.empty()) {
+                current.offset = static_cast<std::uint16_t>(offset);
+            }
+            current.text.push_back(static_cast<char>(c));
+        } else if (!current.text.empty()) {
+            close_run();
+        }
+    }
+    if (!current.text.empty()) {
+        close_run();
+    }
+    return runs;
+}
+
+bool is_doubled(std::string_view text) {
+    if (text.size() < 8) {
+        return false;
+    }
+    std::size_t pairs = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        pairs += text[i] == text[i + 1] ? 1 : 0;
+    }
+    return pairs * 10 >= (text.size() / 2) * 8;
+}
+
+std::size_t distinct_chars(std::string_view text) {
+    std::array<bool, 256> seen{};
+    std::size_t count = 0;
+    for (char c : text) {
+        auto& s = seen[static_cast<std::uint8_t>(c)];
+        count += s ? 0 : 1;
+        s = true;
+    }
+    return count;
+}
+
+bool has_year(std::string_view text) {
+    for (std::size_t i = 0; i + 4 <= text.size(); ++i) {
+        bool digits = is_digit(text[i]) && is_digit(text[i + 1]) && is_digit(text[i + 2]) &&
+                      is_digit(text[i + 3]);
+        bool bounded =
+            (i == 0 || !is_digit(text[i - 1])) && (i + 4 == text.size() || !is_digit(text[i + 4]));
+        if (digits && bounded &&
+            ((text[i] == '1' && text[i + 1] == '9') || (text[i] == '2' && text[i + 1] == '0'))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool is_table_like(std::string_view text) {
+    std::size_t rising = 1;
+    std::size_t falling = 1;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        rising = text[i] == text[i - 1] + 1 ? rising + 1 : 1;
+        falling = text[i] == text[i - 1] - 1 ? falling + 1 : 1;
+        if (rising >= 5 || falling >= 5) {
+            return true;
+        }
+    }
+    static constexpr std::array<std::string_view, 10> keyboard_rows = {
+        "1234", "qwer", "QWER", "asdf", "ASDF", "zxcv", "ZXCV", "!@#$", "789-456", "uiop"};
+    return std::any_of(keyboard_rows.begin(), keyboard_rows.end(), [&](std::string_view row) {
+        return text.find(row) != std::string_view::npos;
+    });
+}
+
+std::size_t word_start(std::string_view text, std::size_t at) {
+    while (at > 0 && text[at - 1] != ' ') {
+        --at;
+    }
+    return at;
+}
+
+std::size_t previous_word(std::string_view text, std::size_t at) {
+    std::size_t i = at;
+    while (i > 0 && text[i - 1] == ' ') {
+        --i;
+    }
+    return i == 0 ? word_start(text, at) : word_start(text, i);
+}
+
+std::size_t copyright_mark(std::string_view low) {
+    static constexpr std::array<std::string_view, 4> keywords = {"copyright", "copr.", "(c)",
+                                                                 "copr "};
+    std::size_t at = std::string::npos;
+    for (std::string_view keyword : keywords) {
+        at = std::min(at, low.find(keyword));
+    }
+    return at;
+}
+
+bool is_word(std::string_view token) {
+    std::size_t first = 0;
+    while (first < token.size() && is_digit(token[first])) {
+        ++first;
+    }
+    std::size_t end = first;
+    while (end < token.size() && is_letter(token[end])) {
+        ++end;
+    }
+    std::size_t letters = end - first;
+    if (letters < 3 ||
+        !std::all_of(token.begin() + static_cast<std::ptrdiff_t>(end), token.end(), is_digit)) {
+        return false;
+    }
+    std::string_view word = token.substr(first, letters);
+    auto uppers = static_cast<std::size_t>(std::count_if(word.begin(), word.end(), is_upper));
+    bool one_case = uppers == 0 || uppers == letters || (uppers == 1 && is_upper(word.front()));
+    return one_case && lower_case(word).find_first_of("aeiouy") != std::string::npos;
+}
+
+std::size_t word_chars(std::string_view text) {
+    std::size_t count = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (!is_letter(text[i]) && !is_digit(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && (is_letter(text[end]) || is_digit(text[end]))) {
+            ++end;
+        }
+        if (is_word(text.substr(i, end - i))) {
+            count += end - i;
+        }
+        i = end;
+    }
+    return count;
+}
+
+bool is_message(std::string_view text) {
+    std::size_t words = word_chars(text);
+    return words >= 4 && words * 2 >= text.size();
+}
+
+std::size_t known_start_at(std::string_view text, std::size_t at) {
+    static constexpr std::array<std::string_view, 9> starts = {
+        "Copyright", "COPYRIGHT", "(C)", "(c)", "Phoenix", "Award", "AMIBIOS", "AMIBOOT", "IBM"};
+    std::string_view rest = text.substr(at);
+    for (std::string_view start : starts) {
+        if (rest.substr(0, start.size()) == start) {
+            // The capitals of IBM stand alone, not inside a longer word of capitals.
+            bool alone = start != "IBM" || rest.size() == 3 || !is_letter(rest[3]);
+            if (alone) {
+                return start.size();
+            }
+        }
+    }
+    if (rest.substr(0, 3) == "AMI" && (rest.size() == 3 || !is_letter(rest[3]))) {
+        return 3;
+    }
+    return 0;
+}
+
+namespace {
+
+// True when the bytes before a known start in the first word are no part of it: at most
+// two bytes, three that are not all letters, a text read from one chip of two
+// ("RREESSEERRVVEEDD"), or a word in lower case run into a start in capitals
+// ("SoftwareIBM"). A copyright sign before it belongs to it ("(C)AMI").
+bool is_stray_prefix(std::string_view prefix, char first) {
+    if (prefix.find('(') != std::string_view::npos) {
+        return false;
+    }
+    if (prefix.size() <= 2 || is_doubled(prefix)) {
+        return true;
+    }
+    if (prefix.size() == 3 && !std::all_of(prefix.begin(), prefix.end(), is_letter)) {
+        return true;
+    }
+    return is_lower(prefix.back()) && is_upper(first);
+}
+
+}  // namespace
+
+namespace {
+
+// The letters and digits from `at`.
+std::string_view alnum_token(std::string_view text, std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() && is_alnum(text[end])) {
+        ++end;
+    }
+    return text.substr(at, end - at);
+}
+
+}  // namespace
+
+namespace {
+
+// A capital followed by at least three lower-case letters ("Taper", "Award").
+bool capitalised_at(std::string_view text, std::size_t at) {
+    return at + 4 <= text.size() && is_upper(text[at]) && is_lower(text[at + 1]) &&
+           is_lower(text[at + 2]) && is_lower(text[at + 3]);
+}
+
+}  // namespace
+
+std::size_t start_of_text(std::string_view text) {
+    std::size_t first_word = std::min(text.find(' '), text.size());
+    for (std::size_t at = 1; at < first_word; ++at) {
+        if (known_start_at(text, at) > 0 && is_stray_prefix(text.substr(0, at), text[at])) {
+            return at;
+        }
+    }
+    // A Pascal string's length byte that reads as a digit: "0Die Bildschirm ..." holds
+    // 48 characters after it.
+    if (text.size() > 2 && is_digit(text[0]) && is_letter(text[1]) &&
+        static_cast<std::uint8_t>(text[0]) == text.size() - 1) {
+        return 1;
+    }
+    // One letter glued to a word: "oRev", "rLEFT" (a lower-case letter before capitals),
+    // "ETaper" (any letter before a capitalised word).
+    if (text.size() > 1 && is_letter(text[0]) && is_upper(text[1])) {
+        std::string_view rest = alnum_token(text, 1);
+        if ((is_lower(text[0]) && is_word(rest)) || capitalised_at(text, 1)) {
+            return 1;
+        }
+    }
+    // At most two letters and a mark that begins no word, before a letter: "}Invalid",
+    // "C;BIOS".
+    static constexpr std::string_view cannot_begin = ")]}>,;!?|~^`_=";
+    for (std::size_t at = 0; at < 3 && at + 1 < text.size(); ++at) {
+        if (cannot_begin.find(text[at]) != std::string_view::npos) {
+            return is_letter(text[at + 1]) ? at + 1 : 0;
+        }
+        if (!is_letter(text[at])) {
+            break;
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+bool ends_with_copyright_word(std::string_view text) {
+    std::string low = lower_case(text);
+    for (std::string_view word : {"copyright", "copr", "copr."}) {
+        if (low.size() >= word.size() && low.substr(low.size() - word.size()) == word) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::size_t end_of_text(std::string_view text, std::size_t start) {
+    std::size_t end = text.size();
+    // A string run on after a word or a full stop, beyond the text's first word: at a known
+    // start ("COMPATIBLEIBM IS", "Inc.AMIBIOSP"), or a capitalised word glued to capitals
+    // ("BIOSParity").
+    std::size_t blank = text.find(' ', start);
+    for (std::size_t at = blank == std::string_view::npos ? end : blank + 1; at < end; ++at) {
+        char before = text[at - 1];
+        if (!(is_alnum(before) || before == '.')) {
+            continue;
+        }
+        bool sign = text[at] == '(';
+        if (known_start_at(text, at) > 0 &&
+            !(sign && ends_with_copyright_word(text.substr(start, at - start)))) {
+            end = at;
+            break;
+        }
+        if (capitalised_at(text, at) && at >= 3 && is_upper(text[at - 1]) &&
+            is_upper(text[at - 2]) && is_upper(text[at - 3])) {
+            end = at;
+            break;
+        }
+    }
+    // AMI's BIOS identifier, AMIBIOSC and four digits, ends there.
+    if (std::size_t ami = text.substr(0, end).find("AMIBIOSC");
+        ami != std::string_view::npos && ami >= start && ami + 12 < end) {
+        std::string_view digits = text.substr(ami + 8, 4);
+        if (std::all_of(digits.begin(), digits.end(), is_digit)) {
+            end = ami + 12;
+        }
+    }
+    while (end > start && text[end - 1] == ' ') {
+        --end;
+    }
+    // A byte that ends no text, glued to it: "1.00.*", "CHECK 1+".
+    static constexpr std::string_view cannot_end = "+*^~|{[<=@`_(";
+    if (end >= start + 2 && cannot_end.find(text[end - 1]) != std::string_view::npos &&
+        text[end - 2] != ' ') {
+        --end;
+    }
+    // Lower-case letters glued to a word of capitals: "BIOSux" (a plural "ROMs" stays).
+    std::size_t lowers = 0;
+    while (end - lowers > start && is_lower(text[end - lowers - 1])) {
+        ++lowers;
+    }
+    if ((lowers == 1 && text[end - 1] != 's') || lowers == 2) {
+        std::size_t capitals_end = end - lowers;
+        if (capitals_end >= start + 3 && is_upper(text[capitals_end - 1]) &&
+            is_upper(text[capitals_end - 2]) && is_upper(text[capitals_end - 3])) {
+            end = capitals_end;
+        }
+    }
+    // One character after the end of a sentence: "BIOS. 7", "Project.r". A full stop
+    // after a short word is an abbreviation ("Ver. 2").
+    if (end >= start + 3) {
+        std::size_t mark = text[end - 2] == ' ' ? end - 3 : end - 2;
+        bool sentence = false;
+        if (mark > start && text[mark] == '!') {
+            sentence = true;
+        } else if (mark >= start + 4 && text[mark] == '.') {
+            std::string_view word = text.substr(mark - 4, 4);
+            sentence = std::all_of(word.begin(), word.end(), is_letter);
+        }
+        if (sentence && text[end - 1] != ' ') {
+            end = mark + 1;
+        }
+    }
+    return end;
+}
+
+namespace {
+
+bool dotted_number_at(std::string_view low, std::size_t i) {
+    return i + 2 < low.size() && is_digit(low[i]) && low[i + 1] == '.' && is_digit(low[i + 2]);
+}
+
+}  // namespace
+
+VersionSpan find_version(std::string_view low) {
+    static constexpr std::array<std::string_view, 6> keywords = {"version", "release", "revision",
+                                                                 "ver",     "rev",     "v"};
+    auto span_from = [&low](std::size_t at, std::size_t number, bool keyword) {
+        std::size_t end = low.find(' ', number);
+        return VersionSpan{at, end == std::string_view::npos ? low.size() : end, keyword, number};
+    };
+    for (std::size_t i = 0; i < low.size(); ++i) {
+        if (i > 0 && is_letter(low[i - 1])) {
+            continue;  // a keyword starts a word
+        }
+        for (std::string_view keyword : keywords) {
+            if (low.substr(i, keyword.size()) != keyword) {
+                continue;
+            }
+            std::size_t j = i + keyword.size();
+            if (keyword == "v") {
+                if (dotted_number_at(low, j)) {
+                    return span_from(i, j, true);
+                }
+                continue;
+            }
+            if (j < low.size() && (low[j] == ' ' || low[j] == '.' || low[j] == ':')) {
+                ++j;
+            }
+            // "Version C1.10": a letter may lead the number.
+            std::size_t k = (j < low.size() && is_letter(low[j])) ? j + 1 : j;
+            if (k < low.size() && is_digit(low[k])) {
+                return span_from(i, k, true);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < low.size(); ++i) {
+        bool starts = i == 0 || !(is_digit(low[i - 1]) || low[i - 1] == '.');
+        if (starts && dotted_number_at(low, i)) {
+            return span_from(word_start(low, i), i, false);
+        }
+    }
+    return {};
+}
+
+RomText within_bounds(const RomText& text) {
+    TextBounds bounds = text_bounds(text.text);
+    return {static_cast<std::uint16_t>(text.offset + bounds.start),
+            text.text.substr(bounds.start, bounds.end - bounds.start)};
+}
+
+std::size_t whole_words_length(std::string_view run, std::size_t start, std::size_t max_chars) {
+    std::size_t length = std::min(max_chars, run.size() - start);
+    if (start + length == run.size() || !is_alnum(run[start + length - 1]) ||
+        !is_alnum(run[start + length])) {
+        return length;
+    }
+    std::size_t blank = run.substr(start, length).rfind(' ');
+    if (blank == std::string_view::npos || blank < length / 2) {
+        return length;
+    }
+    while (blank > 0 && (run[start + blank - 1] == ' ' || run[start + blank - 1] == ',' ||
+                         run[start + blank - 1] == ';')) {
+        --blank;
+    }
+    return blank;
+}
+
+bool is_bios_date(std::string_view text) {
+    if (text.size() != bios_date_chars || text[2] != '/' || text[5] != '/') {
+        return false;
+    }
+    for (std::size_t i : {0, 1, 3, 4, 6, 7}) {
+        if (!is_digit(text[i])) {
+            return false;
+        }
+    }
+    int month = (text[0] - '0') * 10 + (text[1] - '0');
+    int day = (text[3] - '0') * 10 + (text[4] - '0');
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+TextBounds text_bounds(std::string_view text) {
+    std::size_t start = start_of_text(text);
+    std::size_t end = end_of_text(text, start);
+    while (start < end && text[start] == ' ') {
+        ++start;
+    }
+    return {start, std::max(start, end)};
+}
+
+}  // namespace quarvel

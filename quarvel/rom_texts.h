@@ -1,0 +1,152 @@
+// The texts a BIOS image carries, told from the printable bytes that code and tables
+// leave: runs of printable bytes, where the text inside a run begins and ends, whether it
+// is made of words, and the shapes of dates, years, versions and makers' names. Shared by
+// the record builder and by the reader of an image's own identification texts; it only
+// looks at bytes and chooses no field.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quarvel/rom_reader.h"
+
+namespace quarvel {
+
+// A text found in the ROM, at its offset in segment F000h.
+struct RomText {
+    std::uint16_t offset = 0;
+    std::string text;
+};
+
+// Where a found text begins and ends inside the run of printable bytes it stands in.
+struct TextBounds {
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+// The BIOS date's place at the top of the segment and its length (MM/DD/YY).
+constexpr std::uint16_t bios_date_offset = 0xFFF5;
+constexpr std::size_t bios_date_chars = 8;
+// The shortest run of printable bytes that value_runs keeps.
+constexpr std::size_t text_min_chars = 4;
+
+// A byte a database value may hold: printable ASCII but the double quote and backslash.
+constexpr bool is_value_char(std::uint8_t c) {
+    return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\';
+}
+constexpr bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool is_upper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+constexpr bool is_lower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+constexpr bool is_letter(char c) {
+    return is_upper(c) || is_lower(c);
+}
+constexpr bool is_alnum(char c) {
+    return is_letter(c) || is_digit(c);
+}
+constexpr char lower(char c) {
+    return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+}
+constexpr char upper(char c) {
+    return is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c;
+}
+std::string lower_case(std::string_view text);
+
+// The text of `run` from `start`, at most `max_chars`, without blanks at either end.
+RomText sub_text(const RomText& run, std::size_t start, std::size_t max_chars);
+
+// Maximal runs of value characters from `start` up to (not including) the date at FFF5h,
+// without blanks at either end, of at least `text_min_chars`.
+std::vector<RomText> value_runs(const RomImage& rom, std::uint16_t start);
+
+// A text stored with its odd and even bytes from one chip each, read from one of them
+// twice ("((cc)) CCOOPPYY"): most characters repeat at once.
+bool is_doubled(std::string_view text);
+
+// How many different characters a text holds.
+std::size_t distinct_chars(std::string_view text);
+
+// True when the text holds a year 19xx or 20xx standing alone among digits.
+bool has_year(std::string_view text);
+
+// Tables stand in every BIOS alike and tell nothing: five characters in a row that each
+// follow (or precede) the one before (hexadecimal digits, the alphabet), or a piece of the
+// keyboard's scan code maps, which follow the keys' order instead.
+bool is_table_like(std::string_view text);
+
+// Where the word that holds `at` begins (words are separated by blanks).
+std::size_t word_start(std::string_view text, std::size_t at);
+
+// The start of the word before the one at `at`, or `at` when there is none.
+std::size_t previous_word(std::string_view text, std::size_t at);
+
+// Where a copyright mark ("copyright", "copr.", "(c)", "copr ") first stands in a
+// lower-case text, or npos.
+std::size_t copyright_mark(std::string_view low);
+
+// A word of a message: three or more letters in one case or capitalised, with a vowel,
+// perhaps with digits before or after it ("Memory", "ROM", "AMIBIOSC0600", and "3Gate"
+// where a length byte precedes the text). The printable bytes that code and tables leave
+// seldom form one ("RI<Fjbfrv1^", "e9a8]/2J.t").
+bool is_word(std::string_view token);
+
+// How many characters of a text belong to its words.
+std::size_t word_chars(std::string_view text);
+
+// A message: a text that is mostly words.
+bool is_message(std::string_view text);
+
+// The length of the maker's name or copyright mark that begins at `at`, or 0: "IBM",
+// "AMI" (alone or as AMIBIOS, AMIBOOT), "Award", "Phoenix", "Copyright", "(C)". A string
+// that begins with one is a string of its own, whatever stands before it.
+std::size_t known_start_at(std::string_view text, std::size_t at);
+
+// Where the text itself begins in a run of printable bytes (see text_bounds).
+std::size_t start_of_text(std::string_view text);
+
+// Where the text that begins at `start` ends in a run of printable bytes (see text_bounds).
+std::size_t end_of_text(std::string_view text, std::size_t start);
+
+// A version or revision number in a lower-case text: "version", "release", "revision",
+// "ver" or "rev" right before a digit (a blank, dot or colon may stand between), "v" right
+// before a dotted number (v4.20), or a dotted number alone (2.7). Gives where its word
+// starts and where the number's word ends.
+struct VersionSpan {
+    std::size_t at = std::string::npos;
+    std::size_t end = std::string::npos;
+    bool keyword = false;
+    std::size_t number = std::string::npos;  // where the number starts
+};
+
+VersionSpan find_version(std::string_view low);
+
+// The part of a found text that is the text itself (text_bounds), at its own address.
+RomText within_bounds(const RomText& text);
+
+// How much of a run from `start` a text of at most `max_chars` takes: where the limit falls
+// inside a word, the text ends at the word before it, without a comma or blank after it
+// ("..., 1 Long Street" rather than "..., 1 Long Street, Somewher").
+std::size_t whole_words_length(std::string_view run, std::size_t start, std::size_t max_chars);
+
+// True for a date text of the form MM/DD/YY (digits and slashes).
+bool is_bios_date(std::string_view text);
+
+// The part of a run of printable bytes that is the text itself, without the neighbouring
+// bytes that only happen to be printable: at the start a length byte, a byte before a word
+// that no word begins with ("}Invalid", "C;BIOS"), a letter glued to a word ("oRev",
+// "ETaper") or to a maker's name or copyright that begins inside the first word
+// ("SoftwareIBM", "YPhoenixBIOS", "Z)AMIBOOT"); at the end a string run on at such a known
+// start or at a capitalised word glued to capitals ("COMPATIBLEIBM IS", "BIOSParity"), the
+// bytes after an AMIBIOSC identifier, a byte no text ends with ("1.00.*"), lower-case
+// letters glued to capitals ("BIOSux") and one character after a sentence ("BIOS. 7").
+TextBounds text_bounds(std::string_view text);
+
+}  // namespace quarvel
