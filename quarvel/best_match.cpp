@@ -1,4 +1,4 @@
-#include "best_match.h"
+#include "quarvel/best_match.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "capture.h"
+#include "quarvel/capture.h"
 
 #include "console/fatal.h"
 #include "console/popup_menu.h"

@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "quarvel/cli.h"
 
 #include <algorithm>
 #include <atomic>

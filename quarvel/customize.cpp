@@ -1,4 +1,4 @@
-#include "customize.h"
+#include "quarvel/customize.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "exact_scan.h"
+#include "quarvel/exact_scan.h"
 
 #include "console/fatal.h"
 #include "console/popup_menu.h"

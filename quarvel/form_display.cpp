@@ -1,4 +1,4 @@
-#include "form_display.h"
+#include "quarvel/form_display.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "identify.h"
+#include "quarvel/identify.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "layout.h"
+#include "quarvel/layout.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "listing.h"
+#include "quarvel/listing.h"
 
 #include <algorithm>
 #include <array>

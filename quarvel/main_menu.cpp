@@ -1,4 +1,4 @@
-#include "main_menu.h"
+#include "quarvel/main_menu.h"
 
 #include <variant>
 

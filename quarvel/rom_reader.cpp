@@ -1,4 +1,4 @@
-#include "rom_reader.h"
+#include "quarvel/rom_reader.h"
 
 namespace quarvel {
 

@@ -1,4 +1,4 @@
-#include "scoring.h"
+#include "quarvel/scoring.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "screen_values.h"
+#include "quarvel/screen_values.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "similarity.h"
+#include "quarvel/similarity.h"
 
 #include <vector>
 

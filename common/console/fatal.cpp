@@ -1,4 +1,4 @@
-#include "fatal.h"
+#include "console/fatal.h"
 
 namespace console {
 

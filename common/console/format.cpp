@@ -1,4 +1,4 @@
-#include "format.h"
+#include "console/format.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "popup_menu.h"
+#include "console/popup_menu.h"
 
 #include <algorithm>
 

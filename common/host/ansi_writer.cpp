@@ -1,11 +1,11 @@
-#include "ansi_writer.h"
+#include "host/ansi_writer.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "cp437.h"
+#include "host/cp437.h"
 
 namespace host {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "video.h"
+#include "host/video.h"
 
 namespace host {
 

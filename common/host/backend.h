@@ -2,8 +2,8 @@
 // the real terminal and an in-memory one for tests.
 #pragma once
 
-#include "keys.h"
-#include "video.h"
+#include "host/keys.h"
+#include "host/video.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "channel.h"
+#include "host/channel.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files.h"
+#include "host/files.h"
 
 namespace host {
 

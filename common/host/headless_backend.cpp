@@ -1,4 +1,4 @@
-#include "headless_backend.h"
+#include "host/headless_backend.h"
 
 namespace host {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backend.h"
+#include "host/backend.h"
 
 namespace host {
 

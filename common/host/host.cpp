@@ -1,4 +1,4 @@
-#include "host.h"
+#include "host/host.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "files.h"
+#include "host/files.h"
 
 namespace host {
 

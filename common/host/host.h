@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "backend.h"
-#include "clock.h"
-#include "options.h"
-#include "rom_window.h"
-#include "video.h"
+#include "host/backend.h"
+#include "host/clock.h"
+#include "host/options.h"
+#include "host/rom_window.h"
+#include "host/video.h"
 
 namespace host {
 

@@ -1,12 +1,12 @@
-#include "key_decoder.h"
+#include "host/key_decoder.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
 
-#include "cp437.h"
-#include "terminal_terminfo.h"
+#include "host/cp437.h"
+#include "host/terminal_terminfo.h"
 
 namespace host {
 

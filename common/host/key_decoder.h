@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "keys.h"
+#include "host/keys.h"
 
 namespace host {
 

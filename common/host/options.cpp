@@ -1,4 +1,4 @@
-#include "options.h"
+#include "host/options.h"
 
 #include <cstdlib>
 #include <string_view>

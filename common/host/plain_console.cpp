@@ -1,4 +1,4 @@
-#include "plain_console.h"
+#include "host/plain_console.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cp437.h"
+#include "host/cp437.h"
 
 namespace host {
 

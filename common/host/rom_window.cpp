@@ -1,4 +1,4 @@
-#include "rom_window.h"
+#include "host/rom_window.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -1,4 +1,4 @@
-#include "stream_file.h"
+#include "host/stream_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "files.h"
+#include "host/files.h"
 
 namespace host {
 

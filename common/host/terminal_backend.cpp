@@ -1,4 +1,4 @@
-#include "terminal_backend.h"
+#include "host/terminal_backend.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -23,9 +23,9 @@
 #include <optional>
 #include <string_view>
 
-#include "ansi_writer.h"
-#include "key_decoder.h"
-#include "terminal_terminfo.h"
+#include "host/ansi_writer.h"
+#include "host/key_decoder.h"
+#include "host/terminal_terminfo.h"
 
 namespace host {
 

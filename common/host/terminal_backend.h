@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "backend.h"
+#include "host/backend.h"
 
 namespace host {
 

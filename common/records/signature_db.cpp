@@ -1,4 +1,4 @@
-#include "signature_db.h"
+#include "records/signature_db.h"
 
 namespace records {
 

@@ -1,4 +1,4 @@
-#include "headless_rig.h"
+#include "support/headless_rig.h"
 
 #include <stdlib.h>
 
