@@ -20,7 +20,7 @@ bool more_lines(host::StreamReader& in) {
 
 bool read_line(host::StreamReader& in, std::string& line) {
     line.clear();
-    bool ended_by_cr = false;
+    bool ended = false;
     for (;;) {
         std::string_view chunk = in.available();
         if (chunk.empty()) {
@@ -29,25 +29,29 @@ bool read_line(host::StreamReader& in, std::string& line) {
             }
             break;  // the physical end of the file
         }
-        std::size_t cr = chunk.find('\r');
-        std::size_t content = cr == std::string_view::npos ? chunk.size() : cr;
+        std::size_t end = chunk.find_first_of("\r\n");
+        std::size_t content = end == std::string_view::npos ? chunk.size() : end;
         if (line.size() < line_max) {
             line.append(chunk.substr(0, std::min(content, line_max - line.size())));
         }
-        if (cr == std::string_view::npos) {
+        if (end == std::string_view::npos) {
             in.consume(chunk.size());
             continue;
         }
-        in.consume(cr + 1);
-        ended_by_cr = true;
+        bool cr = chunk[end] == '\r';
+        in.consume(end + 1);
+        ended = true;
+        if (cr) {
+            // An LF right after the CR belongs to the same line end, also when it comes
+            // with the next buffer load.
+            std::string_view next = in.available();
+            if (!next.empty() && next.front() == '\n') {
+                in.consume(1);
+            }
+        }
         break;
     }
-    if (ended_by_cr) {
-        std::string_view next = in.available();
-        if (!next.empty() && next.front() == '\n') {
-            in.consume(1);
-        }
-    } else {
+    if (!ended) {
         while (!line.empty() && line.back() == end_of_file_mark) {
             line.pop_back();
         }

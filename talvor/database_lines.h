@@ -1,6 +1,6 @@
-// The lines of the database file: a line ends at CR, and one LF right after the CR
-// belongs to the line end; an LF anywhere else is an ordinary character. The file ends at
-// its physical end or where a line would begin with 1Ah.
+// The lines of the database file: a line ends at CR LF, at CR or at LF alike, so a file
+// saved by a DOS editor, an old Macintosh one or a Unix one reads the same. The file
+// ends at its physical end or where a line would begin with 1Ah.
 #pragma once
 
 #include <array>
@@ -12,7 +12,7 @@
 
 namespace talvor {
 
-// Characters a line keeps; the rest of a longer line, up to its CR, is dropped.
+// Characters a line keeps; the rest of a longer line, up to its line end, is dropped.
 inline constexpr std::size_t line_max = 1024;
 // Characters a field keeps.
 inline constexpr std::size_t field_max = 255;
@@ -24,7 +24,7 @@ inline constexpr std::size_t fields_read = 17;
 bool more_lines(host::StreamReader& in);
 
 // Reads the next line into `line` without its line end, kept to line_max characters and
-// ended at a 00h byte inside it. A last line without CR loses its trailing 1Ah
+// ended at a 00h byte inside it. A last line without a line end loses its trailing 1Ah
 // characters. False when reading failed or nothing is left of a last line.
 bool read_line(host::StreamReader& in, std::string& line);
 

@@ -14,8 +14,11 @@ struct FatalStop {
     throw FatalStop{std::move(message)};
 }
 
-// The two file names of a run.
+// The file names of a run. The report is written as QUARVELS.TMP and takes its name
+// when it is complete; after a fatal stop QUARVELS.TMP holds the report as far as it
+// got, and an older QUARVELS.TXT is left as it was.
 inline constexpr const char* database_name = "QUARVEL.DBA";
 inline constexpr const char* report_name = "QUARVELS.TXT";
+inline constexpr const char* partial_report_name = "QUARVELS.TMP";
 
 }  // namespace talvor

@@ -31,5 +31,6 @@ int main(int argc, char** argv) {
         }
     }
     host::PlainConsole console = host::PlainConsole::standard_output();
-    return talvor::run_translation(talvor::RunOptions{}, console);
+    host::PlainConsole errors = host::PlainConsole::standard_error();
+    return talvor::run_translation(talvor::RunOptions{}, console, errors);
 }

@@ -45,8 +45,9 @@ struct Run {
     RunState state{};
     std::optional<host::StreamReader> database{};
     std::optional<host::StreamWriter> report{};
-    std::string line{};  // the database line being processed
-    std::string text{};  // the report line being composed
+    std::uint64_t line_number = 0;  // the database line being processed; 0 for none
+    std::string line{};             // its text
+    std::string text{};             // the report line being composed
 };
 
 std::int64_t now_ms() {
@@ -122,7 +123,8 @@ void translate(Run& run) {
     if (!run.database) {
         fatal_stop("Unable to open QUARVEL.DBA for input!");
     }
-    run.report = host::StreamWriter::create(run.options.directory, report_name);
+    run.report = host::StreamWriter::create_replacing(run.options.directory, report_name,
+                                                      partial_report_name);
     if (!run.report) {
         fatal_stop("Unable to open QUARVELS.TXT for output!");
     }
@@ -142,6 +144,7 @@ void translate(Run& run) {
         ++state.signature_number;
         state.count_text = std::to_string(state.signature_number);
         show_progress(run.console, run.progress, state.count_text, now_ms());
+        ++run.line_number;
         if (!read_line(*run.database, run.line)) {
             fatal_stop("Error reading line number " + state.count_text + " from " + database_name +
                        "!");
@@ -157,13 +160,14 @@ void translate(Run& run) {
             state.records_on_page = 0;
         }
     }
+    run.line_number = 0;
     finish_progress(run.console, run.progress);
 
     write_line(run, " ");
     write_statistics(run.stats, *run.report);
 
     run.database->close();
-    if (!run.report->close()) {
+    if (!run.report->finish()) {
         fatal_stop("Error writing to QUARVELS.TXT!");  // the last part could not be written
     }
     show_run_complete(run.console, state.count_text, state.bad_address_count);
@@ -172,7 +176,8 @@ void translate(Run& run) {
 
 }  // namespace
 
-int run_translation(const RunOptions& options, host::PlainConsole& console) {
+int run_translation(const RunOptions& options, host::PlainConsole& console,
+                    host::PlainConsole& errors) {
     Run run{options, console};
     try {
         translate(run);
@@ -182,7 +187,15 @@ int run_translation(const RunOptions& options, host::PlainConsole& console) {
         show_fatal_message(console, stop.message);
         console.beep();
         console.flush();
-        // What was written stays in the report; failures to close are of no concern now.
+        // The whole message, and the line it belongs to, where a script or a log sees it.
+        std::string where = "talvor: ";
+        if (run.line_number != 0) {
+            where += std::string(database_name) + " line " + std::to_string(run.line_number) + ": ";
+        }
+        errors.write_line(where + stop.message);
+        errors.flush();
+        // What was written stays in the partial report; failures to close are of no
+        // concern now.
         if (run.database) {
             run.database->close();
         }
@@ -191,6 +204,11 @@ int run_translation(const RunOptions& options, host::PlainConsole& console) {
         }
         return exit_fatal_stop;
     }
+}
+
+int run_translation(const RunOptions& options, host::PlainConsole& console) {
+    host::PlainConsole dropped = host::PlainConsole::in_memory(false);
+    return run_translation(options, console, dropped);
 }
 
 }  // namespace talvor

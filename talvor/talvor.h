@@ -18,8 +18,13 @@ inline constexpr int exit_complete = 0;
 inline constexpr int exit_fatal_stop = 1;
 
 // Runs the whole translation, showing its progress on `console`. Returns exit_complete,
-// or exit_fatal_stop after a fatal stop (the message is on the console and the report
-// holds what was written before it).
+// or exit_fatal_stop after a fatal stop: the message is on the console, and also on
+// `errors` as one line "talvor: QUARVEL.DBA line N: message" (without the line when the
+// stop belongs to no database line); QUARVELS.TMP holds what was written before it and
+// an older QUARVELS.TXT is untouched.
+int run_translation(const RunOptions& options, host::PlainConsole& console,
+                    host::PlainConsole& errors);
+// The same, with the error line dropped.
 int run_translation(const RunOptions& options, host::PlainConsole& console);
 
 }  // namespace talvor

@@ -50,6 +50,12 @@ PlainConsole PlainConsole::standard_output() {
     return console;
 }
 
+PlainConsole PlainConsole::standard_error() {
+    PlainConsole console;
+    console.fd_ = STDERR_FILENO;
+    return console;
+}
+
 PlainConsole PlainConsole::in_memory(bool as_terminal) {
     PlainConsole console;
     console.in_memory_ = true;

@@ -15,6 +15,9 @@ class PlainConsole {
     // cursor, plain form otherwise. A broken pipe on standard output is ignored, so a
     // reader that goes away early cannot end the program half way through its work.
     static PlainConsole standard_output();
+    // Standard error, always in the plain form and with no bell: for messages that a
+    // script or a log keeps.
+    static PlainConsole standard_error();
     // For tests: collects what would be sent in memory, in the form chosen.
     static PlainConsole in_memory(bool as_terminal);
 

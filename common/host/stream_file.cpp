@@ -118,6 +118,39 @@ std::optional<StreamWriter> StreamWriter::create(std::string_view directory,
     return writer;
 }
 
+std::optional<StreamWriter> StreamWriter::create_replacing(std::string_view directory,
+                                                           std::string_view dos_name,
+                                                           std::string_view temporary_name) {
+    std::filesystem::path target = resolve(directory, dos_name);
+    struct stat info {};
+    bool exists = ::stat(target.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) {
+        return std::nullopt;
+    }
+    if (exists && !S_ISREG(info.st_mode)) {
+        return create(directory, dos_name);  // a device or a pipe holds no older file
+    }
+    // A file its owner made read-only is not replaced behind their back.
+    if (exists && ::access(target.c_str(), W_OK) != 0) {
+        return std::nullopt;
+    }
+    std::signal(SIGXFSZ, SIG_IGN);  // as in create()
+    std::filesystem::path temporary = resolve(directory, temporary_name);
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    if (exists) {
+        ::fchmod(fd, info.st_mode & 07777);  // a failure leaves the usual permissions
+    }
+    StreamWriter writer;
+    writer.fd_ = fd;
+    writer.buffer_.reserve(buffer_bytes);
+    writer.temporary_path_ = temporary.string();
+    writer.final_path_ = target.string();
+    return writer;
+}
+
 StreamWriter::StreamWriter(StreamWriter&& other) noexcept {
     *this = std::move(other);
 }
@@ -128,8 +161,12 @@ StreamWriter& StreamWriter::operator=(StreamWriter&& other) noexcept {
         fd_ = other.fd_;
         failed_ = other.failed_;
         buffer_ = std::move(other.buffer_);
+        temporary_path_ = std::move(other.temporary_path_);
+        final_path_ = std::move(other.final_path_);
         other.fd_ = -1;
         other.buffer_.clear();
+        other.temporary_path_.clear();
+        other.final_path_.clear();
     }
     return *this;
 }
@@ -184,6 +221,21 @@ bool StreamWriter::close() {
         failed_ = true;
     }
     fd_ = -1;
+    return ok;
+}
+
+bool StreamWriter::finish() {
+    if (fd_ < 0 || final_path_.empty()) {
+        return close();
+    }
+    // On the disk before it takes the name, so a crash cannot leave a report that is
+    // complete in name only.
+    bool ok = flush() && ::fsync(fd_) == 0;
+    ok = close() && ok;
+    if (ok && ::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {
+        ok = false;
+        failed_ = true;
+    }
     return ok;
 }
 

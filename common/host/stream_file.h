@@ -50,6 +50,16 @@ class StreamWriter {
     // letter case when there is one. Empty when it cannot be created.
     static std::optional<StreamWriter> create(std::string_view directory,
                                               std::string_view dos_name);
+    // A file that replaces `dos_name` of `directory` only once it is complete: the bytes
+    // go to `temporary_name` beside it (created, or emptied when it exists), and finish()
+    // gives that file the final name, so an older file of that name stays whole until
+    // then. An older file keeps its permissions. When `dos_name` is a device or a pipe,
+    // the bytes go straight to it. Empty when the file cannot be written: `dos_name` is
+    // a directory or a file that may not be written, or the temporary file cannot be
+    // created.
+    static std::optional<StreamWriter> create_replacing(std::string_view directory,
+                                                        std::string_view dos_name,
+                                                        std::string_view temporary_name);
 
     StreamWriter(StreamWriter&&) noexcept;
     StreamWriter& operator=(StreamWriter&&) noexcept;
@@ -63,8 +73,13 @@ class StreamWriter {
     bool write(std::string_view bytes);
     // Writes out what is buffered. False once any write has failed.
     bool flush();
-    // Flushes and closes. False when writing or closing failed.
+    // Flushes and closes. False when writing or closing failed. A replacement file is
+    // left under its temporary name.
     bool close();
+    // Flushes, closes and, for a replacement file, puts it on the disk and gives it its
+    // final name. False when any of that failed; the temporary file then keeps what was
+    // written.
+    bool finish();
     bool failed() const { return failed_; }
 
     static constexpr std::size_t buffer_bytes = 64 * 1024;
@@ -75,6 +90,9 @@ class StreamWriter {
     int fd_ = -1;
     bool failed_ = false;
     std::string buffer_;
+    // For a replacement file: the name it is written under and the name it takes.
+    std::string temporary_path_;
+    std::string final_path_;
 };
 
 }  // namespace host

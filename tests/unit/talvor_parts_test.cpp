@@ -146,8 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TalvorLines,
     testing::Values(
         LineCase{"crlf", "a\r\nb\r\n", {"a", "b"}}, LineCase{"cr_alone", "a\rb\r", {"a", "b"}},
-        LineCase{"lone_lf_is_a_character", "a\nb\r\n", {"a\nb"}},
-        LineCase{"second_lf_starts_the_next_line", "a\r\n\nb\r\n", {"a", "\nb"}},
+        LineCase{"lf_alone", "a\nb\n", {"a", "b"}},
+        LineCase{"mixed_line_ends", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+        LineCase{"second_lf_is_an_empty_line", "a\r\n\nb\r\n", {"a", "", "b"}},
+        LineCase{"lf_then_cr_are_two_line_ends", "a\n\rb", {"a", "", "b"}},
+        LineCase{"lf_ends_a_long_line", std::string(1030, 'x') + "\nb", {x1024, "b"}},
         LineCase{"empty_line", "a\r\r\nb", {"a", "", "b"}},
         LineCase{"only_a_line_end", "\r\n", {""}},
         LineCase{"end_mark_at_line_start",
@@ -170,6 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A CR that ends one buffer load and the LF that begins the next.
         LineCase{"line_end_across_buffer_loads",
                  std::string(host::StreamReader::buffer_bytes - 1, 'x') + "\r\nnext\r\n",
+                 {x1024, "next"}},
+        LineCase{"lf_at_the_start_of_a_buffer_load",
+                 std::string(host::StreamReader::buffer_bytes, 'x') + "\nnext\n",
                  {x1024, "next"}}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 

@@ -50,6 +50,7 @@ class RunDir : public test_support::WorkDir {
 struct ProgramResult {
     int exit_code = -1;
     std::string output;  // standard output
+    std::string errors;  // standard error
 };
 
 // Runs the real binary in `dir` with standard output and standard error on files, and
@@ -82,6 +83,7 @@ ProgramResult run_program(const RunDir& dir, long file_size_limit = -1,
     waitpid(pid, &status, 0);
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.output = read_bytes(out_path);
+    result.errors = read_bytes(err_path);
     fs::remove(out_path);
     fs::remove(err_path);
     return result;
@@ -115,6 +117,7 @@ struct PlainCase {
     const char* database;  // fixture, or nullptr for none
     int exit_code;
     std::string output;
+    std::string errors = "";
 };
 
 class TalvorProgramPlain : public testing::TestWithParam<PlainCase> {};
@@ -128,6 +131,7 @@ TEST_P(TalvorProgramPlain, PrintsPlainLinesAndExits) {
     ProgramResult result = run_program(dir);
     EXPECT_EQ(result.exit_code, c.exit_code);
     EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.errors, c.errors);
     EXPECT_EQ(result.output.find('\x1b'), std::string::npos);
     EXPECT_EQ(result.output.find('\a'), std::string::npos);
 }
@@ -145,10 +149,13 @@ INSTANTIATE_TEST_SUITE_P(
                   banner_plain + "Processing BIOS Signature Number:  4\nTranslation complete!\n"
                                  "3 BIOS signatures processed.\n*!* 4 possible bad addresses!\n"},
         PlainCase{"missing_database", nullptr, 1,
-                  banner_plain + "Unable to open QUARVEL.DBA for input!\n\n"},
+                  banner_plain + "Unable to open QUARVEL.DBA for input!\n\n",
+                  "talvor: Unable to open QUARVEL.DBA for input!\n"},
         PlainCase{"bad_address_text", "stop_bad_address.dba", 1,
                   banner_plain + "Processing BIOS Signature Number:  2\n"
-                                 "Error converting address (FE00G) to normalized Pointer!\n\n"}),
+                                 "Error converting address (FE00G) to normalized Pointer!\n\n",
+                  "talvor: QUARVEL.DBA line 2: Error converting address (FE00G) to normalized "
+                  "Pointer!\n"}),
     [](const testing::TestParamInfo<PlainCase>& info) { return std::string(info.param.name); });
 
 TEST(TalvorProgram, CompleteRunWritesTheReport) {
@@ -169,16 +176,21 @@ struct SizeLimitCase {
 class TalvorProgramSizeLimit : public testing::TestWithParam<SizeLimitCase> {};
 
 // A report that reaches the file size limit: the write fails, the run stops with the
-// write message and exit code 1, and the file holds exactly what fitted.
+// write message and exit code 1, the partial report holds exactly what fitted, and the
+// older report is untouched.
 TEST_P(TalvorProgramSizeLimit, ReportAtTheFileSizeLimit) {
     const SizeLimitCase& c = GetParam();
     RunDir dir;
     dir.copy_fixture(std::string(c.database) + ".dba");
+    std::ofstream(dir.path() / "QUARVELS.TXT") << "an older report";
     ProgramResult result = run_program(dir, c.limit_bytes);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_TRUE(result.output.ends_with("\n" + std::string(c.message) + "\n\n")) << result.output;
-    EXPECT_EQ(dir.read("QUARVELS.TXT"), read_bytes(fixture(std::string(c.database) + ".txt"))
+    EXPECT_TRUE(result.errors.starts_with("talvor: QUARVEL.DBA line ")) << result.errors;
+    EXPECT_TRUE(result.errors.ends_with(": " + std::string(c.message) + "\n")) << result.errors;
+    EXPECT_EQ(dir.read("QUARVELS.TMP"), read_bytes(fixture(std::string(c.database) + ".txt"))
                                             .substr(0, static_cast<std::size_t>(c.limit_bytes)));
+    EXPECT_EQ(dir.read("QUARVELS.TXT"), "an older report");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -246,6 +258,8 @@ struct TerminalCase {
     int exit_code;
     std::vector<std::string> rows;  // rows 1 to 7
     int bells;                      // BEL bytes sent
+    // Below them, what standard error adds on the same terminal.
+    std::string error_row = "";
 };
 
 const std::string banner_row_1 = "QUARVEL.DBA ==> QUARVELS.TXT Translation utility.";
@@ -272,14 +286,16 @@ const std::vector<TerminalCase>& terminal_cases() {
          1,
          {banner_row_1, banner_row_2, "", "Processing BIOS Signature Number:  2",
           "Error converting address (FE00G) to normalized Pointer!", "", ""},
-         1},
+         1,
+         "talvor: QUARVEL.DBA line 2: Error converting address (FE00G) to normalized Pointer!"},
         // The banner's third row stays empty: a stop right after the banner writes its
         // line break below it, like every other stop.
         {"missing_database",
          nullptr,
          1,
          {banner_row_1, banner_row_2, "", "", "Unable to open QUARVEL.DBA for input!", "", ""},
-         1},
+         1,
+         "talvor: Unable to open QUARVEL.DBA for input!"},
     };
     return cases;
 }
@@ -347,8 +363,13 @@ TEST_P(TalvorTerminalForm, ProgramOnAPseudoTerminal) {
     EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
     Screen screen;
     screen.feed(sent);
-    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+    // Standard error writes below the console's last line, from row 7 on.
+    std::size_t console_rows = c.error_row.empty() ? c.rows.size() : 6;
+    for (std::size_t i = 0; i < console_rows; ++i) {
         EXPECT_EQ(screen.row(static_cast<int>(i) + 1), c.rows[i]) << "row " << i + 1;
+    }
+    if (!c.error_row.empty()) {
+        EXPECT_EQ(screen.row(7) + screen.row(8), c.error_row);
     }
     // The shell's prompt comes below the program's last line.
     EXPECT_EQ(screen.cursor().col, 0);

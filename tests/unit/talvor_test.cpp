@@ -51,20 +51,36 @@ class RunDir : public test_support::WorkDir {
 struct RunResult {
     int exit_code = -1;
     std::string console;  // what the console showed, in the plain form
+    std::string errors;   // what went to standard error
     int beeps = 0;
 };
 
 RunResult run_in(const RunDir& dir, bool as_terminal = false) {
     host::PlainConsole console = host::PlainConsole::in_memory(as_terminal);
+    host::PlainConsole errors = host::PlainConsole::in_memory(false);
     talvor::RunOptions options;
     options.directory = dir.path().string();
     RunResult result;
-    result.exit_code = talvor::run_translation(options, console);
+    result.exit_code = talvor::run_translation(options, console, errors);
     console.flush();
+    errors.flush();
     result.console = console.sent();
+    result.errors = errors.sent();
     result.beeps = console.beeps();
     return result;
 }
+
+// The names in a run directory, sorted.
+std::vector<std::string> names_in(const RunDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::string older_report = "an older, complete report\r\n";
 
 const std::string banner_plain =
     "QUARVEL.DBA ==> QUARVELS.TXT Translation utility.\n"
@@ -132,16 +148,74 @@ TEST(Talvor, DatabaseNameIsFoundInAnyLetterCaseAndAnOldReportIsReplaced) {
     RunResult result = run_in(dir);
     EXPECT_EQ(result.exit_code, talvor::exit_complete);
     EXPECT_EQ(dir.read("Quarvels.Txt"), read_bytes(fixture("no_totals.txt")));
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"Quarvels.Txt", "quarvel.dba"}));
+    EXPECT_EQ(result.errors, "");
+}
+
+// The report is written under a temporary name; an older report, and one that stands
+// under the temporary name, are replaced only by a complete one. Its permissions stay.
+TEST(Talvor, CompleteReportReplacesTheOlderOneAndTheTemporaryName) {
+    RunDir dir;
+    dir.copy_fixture("no_totals.dba", "QUARVEL.DBA");
+    dir.write("QUARVELS.TXT", older_report);
+    dir.write("quarvels.tmp", "left by a run that stopped");
+    fs::permissions(dir.path() / "QUARVELS.TXT", fs::perms(0640));
+    RunResult result = run_in(dir);
+    EXPECT_EQ(result.exit_code, talvor::exit_complete);
+    EXPECT_EQ(dir.read("QUARVELS.TXT"), read_bytes(fixture("no_totals.txt")));
+    EXPECT_EQ(fs::status(dir.path() / "QUARVELS.TXT").permissions(), fs::perms(0640));
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"QUARVEL.DBA", "QUARVELS.TXT"}));
+}
+
+// A report its owner made read-only is not replaced.
+TEST(TalvorStops, ReadOnlyReportIsNotReplaced) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root may write any file";
     }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Quarvels.Txt", "quarvel.dba"}));
+    RunDir dir;
+    dir.copy_fixture("no_totals.dba", "QUARVEL.DBA");
+    dir.write("QUARVELS.TXT", older_report);
+    fs::permissions(dir.path() / "QUARVELS.TXT", fs::perms(0444));
+    RunResult result = run_in(dir);
+    EXPECT_EQ(result.exit_code, talvor::exit_fatal_stop);
+    EXPECT_EQ(result.console, banner_plain + "Unable to open QUARVELS.TXT for output!\n\n");
+    EXPECT_EQ(dir.read("QUARVELS.TXT"), older_report);
+}
+
+// A database saved with LF line ends, or with CR alone, gives the report of the same
+// database with CR LF, byte for byte: the sample database of 200-odd records.
+TEST(Talvor, EveryKindOfLineEndGivesTheSameReport) {
+    std::string crlf_text = read_bytes(fs::path(PROJECT_DATA_DIR) / "quarvel.dba");
+    ASSERT_NE(crlf_text.find("\r\n"), std::string::npos);
+    auto with_line_end = [&crlf_text](const std::string& end) {
+        std::string text;
+        for (std::size_t at = 0;;) {
+            std::size_t next = crlf_text.find("\r\n", at);
+            if (next == std::string::npos) {
+                return text + crlf_text.substr(at);
+            }
+            text += crlf_text.substr(at, next - at) + end;
+            at = next + 2;
+        }
+    };
+    RunDir reference;
+    reference.write("QUARVEL.DBA", crlf_text);
+    ASSERT_EQ(run_in(reference).exit_code, talvor::exit_complete);
+    std::string expected = reference.read("QUARVELS.TXT");
+    ASSERT_NE(expected.find("*** Total BIOS Signatures:  "), std::string::npos);
+    for (const std::string end : {"\n", "\r"}) {
+        RunDir dir;
+        dir.write("QUARVEL.DBA", with_line_end(end));
+        RunResult result = run_in(dir);
+        EXPECT_EQ(result.exit_code, talvor::exit_complete);
+        EXPECT_TRUE(dir.read("QUARVELS.TXT") == expected) << "line end " << int(end[0]);
+    }
 }
 
 // ---------------------------------------------------------------------------------------
-// Fatal stops: the message on the console, the report as far as it got, exit code 1.
+// Fatal stops: the message on the console, and on standard error with the database line,
+// the report as far as it got in QUARVELS.TMP, an older QUARVELS.TXT untouched, exit
+// code 1.
 
 struct StopCase {
     const char* name;
@@ -149,6 +223,7 @@ struct StopCase {
     const char* shown;
     const char* message;
     const char* report;  // fixture holding the report expected
+    const char* error;   // the line on standard error
 };
 
 class TalvorStop : public testing::TestWithParam<StopCase> {};
@@ -157,10 +232,13 @@ TEST_P(TalvorStop, StopsWithTheMessageAndKeepsTheReportSoFar) {
     const StopCase& c = GetParam();
     RunDir dir;
     dir.copy_fixture(c.database, "QUARVEL.DBA");
+    dir.write("QUARVELS.TXT", older_report);
     RunResult result = run_in(dir);
     EXPECT_EQ(result.exit_code, talvor::exit_fatal_stop);
     EXPECT_EQ(result.console, stopped_console(c.shown, c.message));
-    EXPECT_EQ(dir.read("QUARVELS.TXT"), read_bytes(fixture(c.report)));
+    EXPECT_EQ(result.errors, std::string(c.error) + "\n");
+    EXPECT_EQ(dir.read("QUARVELS.TMP"), read_bytes(fixture(c.report)));
+    EXPECT_EQ(dir.read("QUARVELS.TXT"), older_report);
     EXPECT_EQ(result.beeps, 1);
 }
 
@@ -168,16 +246,25 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, TalvorStop,
     testing::Values(
         StopCase{"bad_address", "stop_bad_address.dba", "2",
-                 "Error converting address (FE00G) to normalized Pointer!", "stop_bad_address.txt"},
+                 "Error converting address (FE00G) to normalized Pointer!", "stop_bad_address.txt",
+                 "talvor: QUARVEL.DBA line 2: Error converting address (FE00G) to normalized "
+                 "Pointer!"},
         StopCase{"empty_line", "stop_empty_line.dba", "2",
-                 "Error converting address () to normalized Pointer!", "stop_empty_line.txt"},
+                 "Error converting address () to normalized Pointer!", "stop_empty_line.txt",
+                 "talvor: QUARVEL.DBA line 2: Error converting address () to normalized "
+                 "Pointer!"},
         StopCase{"no_quotes", "stop_no_quotes.dba", "2",
-                 "Error converting address () to normalized Pointer!", "stop_no_quotes.txt"},
-        // The message is cut to 80 characters.
+                 "Error converting address () to normalized Pointer!", "stop_no_quotes.txt",
+                 "talvor: QUARVEL.DBA line 2: Error converting address () to normalized "
+                 "Pointer!"},
+        // The message is cut to 80 characters on the console, not on standard error.
         StopCase{"long_address", "stop_long_address.dba", "2",
                  "Error converting address (ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ"
                  "ZZZ",
-                 "stop_long_address.txt"}),
+                 "stop_long_address.txt",
+                 "talvor: QUARVEL.DBA line 2: Error converting address (ZZZZZZZZZZZZZZZZZZZZZZZZZ"
+                 "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ"
+                 ") to normalized Pointer!"}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // The R1 record of the fixtures, with one address field replaced.
@@ -217,7 +304,8 @@ TEST_P(TalvorBadAddressText, StopsWithTheConversionMessage) {
                           std::string(c.shown != nullptr ? c.shown : c.address) +
                           ") to normalized Pointer!";
     EXPECT_EQ(result.console, stopped_console("2", message.substr(0, 80)));
-    EXPECT_EQ(dir.read("QUARVELS.TXT"), read_bytes(fixture("stop_bad_address.txt")));
+    EXPECT_EQ(dir.read("QUARVELS.TMP"), read_bytes(fixture("stop_bad_address.txt")));
+    EXPECT_FALSE(dir.exists("QUARVELS.TXT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TalvorBadAddressText,
@@ -242,7 +330,8 @@ TEST(TalvorStops, MissingDatabaseCreatesNoReport) {
     EXPECT_EQ(result.exit_code, talvor::exit_fatal_stop);
     // The banner ended its lines, so the message follows it directly.
     EXPECT_EQ(result.console, banner_plain + "Unable to open QUARVEL.DBA for input!\n\n");
-    EXPECT_FALSE(dir.exists("QUARVELS.TXT"));
+    EXPECT_EQ(result.errors, "talvor: Unable to open QUARVEL.DBA for input!\n");
+    EXPECT_TRUE(names_in(dir).empty());
 }
 
 TEST(TalvorStops, DatabaseThatIsADirectoryCannotBeOpened) {
@@ -273,7 +362,10 @@ TEST(TalvorStops, LineThatCannotBeRead) {
     EXPECT_EQ(result.exit_code, talvor::exit_fatal_stop);
     EXPECT_EQ(result.console,
               stopped_console("1", "Error reading line number 1 from QUARVEL.DBA!"));
-    EXPECT_EQ(dir.read("QUARVELS.TXT"), " \r\n \r\n \r\n");
+    EXPECT_EQ(result.errors,
+              "talvor: QUARVEL.DBA line 1: Error reading line number 1 from QUARVEL.DBA!\n");
+    EXPECT_EQ(dir.read("QUARVELS.TMP"), " \r\n \r\n \r\n");
+    EXPECT_FALSE(dir.exists("QUARVELS.TXT"));
 }
 
 // /dev/full accepts the file's creation and refuses every write. The first line of the
@@ -285,6 +377,8 @@ TEST(TalvorStops, FirstTotalsLineThatCannotBeWritten) {
     RunResult result = run_in(dir);
     EXPECT_EQ(result.exit_code, talvor::exit_fatal_stop);
     EXPECT_EQ(result.console, stopped_console("8", "Error writing the last line to QUARVELS.TXT!"));
+    EXPECT_EQ(result.errors,
+              "talvor: QUARVEL.DBA line 8: Error writing the last line to QUARVELS.TXT!\n");
 }
 
 TEST(TalvorStops, ReportThatCannotBeWritten) {
@@ -293,8 +387,9 @@ TEST(TalvorStops, ReportThatCannotBeWritten) {
     fs::create_symlink("/dev/full", dir.path() / "QUARVELS.TXT");
     RunResult result = run_in(dir);
     EXPECT_EQ(result.exit_code, talvor::exit_fatal_stop);
-    // Found when the last of the report goes out, after the statistics.
+    // Found when the last of the report goes out, after the statistics: no database line.
     EXPECT_EQ(result.console, stopped_console("2", "Error writing to QUARVELS.TXT!"));
+    EXPECT_EQ(result.errors, "talvor: Error writing to QUARVELS.TXT!\n");
 }
 
 TEST(TalvorStops, LongReportThatCannotBeWritten) {
@@ -355,7 +450,9 @@ TEST_P(TalvorLocationSet, The8001stDistinctTextIsAnError) {
     EXPECT_EQ(stopped.exit_code, talvor::exit_fatal_stop);
     EXPECT_EQ(stopped.console,
               stopped_console("8001", std::string(c.type) + " location set error:  10008"));
-    std::string partial = over.read("QUARVELS.TXT");
+    EXPECT_EQ(stopped.errors, "talvor: QUARVEL.DBA line 8001: " + std::string(c.type) +
+                                  " location set error:  10008\n");
+    std::string partial = over.read("QUARVELS.TMP");
     ASSERT_TRUE(complete_report.starts_with(partial));
     EXPECT_TRUE(complete_report.substr(partial.size()).starts_with(" \r\nMachine Fields:\r\n"));
 }
