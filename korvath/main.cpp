@@ -3,17 +3,12 @@
 // standard output, so a shell script can read the choice; the tree itself is drawn on
 // the terminal, wherever standard output goes.
 #include <cstdio>
-#include <exception>
-#include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "console/console.h"
-#include "console/fatal.h"
-#include "host/host.h"
+#include "console/full_screen_program.h"
 #include "host/options.h"
-#include "host/terminal_backend.h"
 #include "korvath/browser.h"
 
 namespace {
@@ -44,29 +39,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    auto backend = host::open_terminal_backend();
-    if (auto* error = std::get_if<std::string>(&backend)) {
-        std::fprintf(stderr, "korvath: %s\n", error->c_str());
-        return 2;
-    }
-
-    std::optional<std::string> failure;
     korvath::Outcome outcome;
-    {
-        host::Host host(std::get<std::unique_ptr<host::Backend>>(std::move(backend)),
-                        command_line.settings);
-        console::Console console(host);
-        try {
-            outcome = korvath::run_korvath(console);
-        } catch (const console::FatalError& error) {
-            failure = console::fatal_report_text("korvath", error);
-        } catch (const std::exception& error) {
-            failure = std::string("korvath: internal error: ") + error.what();
-        }
-    }  // the terminal is restored here, before anything is written
-    if (failure) {
-        std::fprintf(stderr, "%s\n", failure->c_str());
-        return 2;
+    int status = console::run_full_screen_program(
+        "korvath", command_line.settings, std::nullopt,
+        [&](console::Console& console) { outcome = korvath::run_korvath(console); });
+    if (status != 0) {
+        return status;
     }
     if (outcome.choice) {
         std::printf("Choice= %s\n", outcome.choice->c_str());

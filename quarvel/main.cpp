@@ -1,17 +1,12 @@
 // QUARVEL: identifies this PC's BIOS by comparing its ROM with a database of signatures.
 #include <cstdio>
-#include <exception>
-#include <memory>
-#include <optional>
 #include <string>
 #include <variant>
 
 #include "console/console.h"
-#include "console/fatal.h"
-#include "host/host.h"
+#include "console/full_screen_program.h"
 #include "host/options.h"
 #include "host/rom_window.h"
-#include "host/terminal_backend.h"
 #include "quarvel/cli.h"
 #include "quarvel/main_menu.h"
 
@@ -76,30 +71,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quarvel: %s\n", error->c_str());
         return 2;
     }
-    auto backend = host::open_terminal_backend();
-    if (auto* error = std::get_if<std::string>(&backend)) {
-        std::fprintf(stderr, "quarvel: %s\n", error->c_str());
-        return 2;
-    }
-
-    std::optional<std::string> failure;
-    {
-        host::Host host(std::get<std::unique_ptr<host::Backend>>(std::move(backend)),
-                        command_line.settings);
-        host.set_rom(std::get<host::RomWindow>(std::move(rom)));
-        console::Console console(host);
-        console.set_command_tail(command_line.tail);
-        try {
-            quarvel::run_quarvel(console);
-        } catch (const console::FatalError& error) {
-            failure = console::fatal_report_text("quarvel", error);
-        } catch (const std::exception& error) {
-            failure = std::string("quarvel: internal error: ") + error.what();
-        }
-    }  // the terminal is restored here, before the report is written
-    if (failure) {
-        std::fprintf(stderr, "%s\n", failure->c_str());
-        return 2;
-    }
-    return 0;
+    return console::run_full_screen_program("quarvel", command_line.settings,
+                                            std::get<host::RomWindow>(std::move(rom)),
+                                            [&](console::Console& console) {
+                                                console.set_command_tail(command_line.tail);
+                                                quarvel::run_quarvel(console);
+                                            });
 }
