@@ -60,10 +60,10 @@ void show_help(console::Console& console) {
 records::SignatureTable load_database() {
     constexpr const char* place = "loading the database";
     auto file = host::read_data_file("quarvel.dba");
-    if (auto* error = std::get_if<std::string>(&file)) {
-        console::fatal(place, *error);
+    if (!file) {
+        console::fatal(place, file.error().message);
     }
-    const host::FileText& text = std::get<host::FileText>(file);
+    const host::FileText& text = *file;
     auto table = records::parse_signature_file(text.bytes, text.path.string());
     if (auto* error = std::get_if<records::ReadError>(&table)) {
         console::fatal(place, error->message());

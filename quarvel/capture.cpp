@@ -179,9 +179,10 @@ void capture_rom(Quarvel& app) {
     con.write(details_block(details));
     con.close_file();
 
-    if (auto error =
-            host::rename_replacing(capture_image_file, capture_name + submission_extension)) {
-        console::fatal("giving the captured ROM its name", *error);
+    if (auto renamed =
+            host::rename_replacing(capture_image_file, capture_name + submission_extension);
+        !renamed) {
+        console::fatal("giving the captured ROM its name", renamed.error().message);
     }
     con.clear_window();
 }

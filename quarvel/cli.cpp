@@ -137,10 +137,10 @@ CliRequest cli_request(const host::CommandLine& command_line) {
 
 CliOutput run_make_record(const std::string& image_path, const std::optional<std::string>& key) {
     auto file = host::read_file(image_path);
-    if (auto* error = std::get_if<std::string>(&file)) {
-        return failure("cannot read the ROM image " + *error);
+    if (!file) {
+        return failure("cannot read the ROM image " + file.error().message);
     }
-    const std::string& bytes = std::get<host::FileText>(file).bytes;
+    const std::string& bytes = file->bytes;
     if (bytes.empty()) {
         return failure("cannot read the ROM image " + image_path + ": the file is empty");
     }
@@ -163,10 +163,10 @@ CliOutput run_make_record(const std::string& image_path, const std::optional<std
 
 CliOutput run_identify(const CliRequest& request, const host::HostSettings& settings) {
     auto database_file = host::read_data_file(database_file_name);
-    if (auto* error = std::get_if<std::string>(&database_file)) {
-        return failure("cannot read the database " + *error);
+    if (!database_file) {
+        return failure("cannot read the database " + database_file.error().message);
     }
-    const host::FileText& database = std::get<host::FileText>(database_file);
+    const host::FileText& database = *database_file;
     auto parsed = records::parse_signature_file(database.bytes, database.path.string());
     if (auto* error = std::get_if<records::ReadError>(&parsed)) {
         return failure("bad database " + error->message());

@@ -25,10 +25,10 @@ constexpr const char* menu_prompt =
 // A read-only data file, looked up here and then in the installed data directory.
 host::FileText read_data(std::string_view name, const char* place) {
     auto file = host::read_data_file(name);
-    if (auto* error = std::get_if<std::string>(&file)) {
-        console::fatal(place, *error);
+    if (!file) {
+        console::fatal(place, file.error().message);
     }
-    return std::get<host::FileText>(std::move(file));
+    return std::move(file).value();
 }
 
 void load_layout_file(Quarvel& app, std::string_view file_name, std::string_view layout_name) {

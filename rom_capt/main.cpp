@@ -53,8 +53,9 @@ int main(int argc, char** argv) {
     }
     const host::RomWindow& window = std::get<host::RomWindow>(rom);
     std::string_view bytes(reinterpret_cast<const char*>(window.bytes.data()), window.bytes.size());
-    if (auto error = host::write_file_whole(image_file_name, bytes)) {
-        std::fprintf(stderr, "rom_capt: cannot write %s: %s\n", image_file_name, error->c_str());
+    if (auto written = host::write_file_whole(image_file_name, bytes); !written) {
+        std::fprintf(stderr, "rom_capt: cannot write %s: %s\n", image_file_name,
+                     written.error().message.c_str());
         return 1;
     }
     std::printf("rom_capt: %s written, the %zu bytes of the ROM at F0000h from %s\n",

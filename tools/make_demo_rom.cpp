@@ -262,11 +262,11 @@ int main(int argc, char** argv) {
     const std::string output = argv[3];
 
     auto file = host::read_file(database);
-    if (auto* error = std::get_if<std::string>(&file)) {
-        std::fprintf(stderr, "make_demo_rom: %s\n", error->c_str());
+    if (!file) {
+        std::fprintf(stderr, "make_demo_rom: %s\n", file.error().message.c_str());
         return 1;
     }
-    auto table = records::parse_signature_file(std::get<host::FileText>(file).bytes, database);
+    auto table = records::parse_signature_file(file->bytes, database);
     if (auto* error = std::get_if<records::ReadError>(&table)) {
         std::fprintf(stderr, "make_demo_rom: %s\n", error->message().c_str());
         return 1;
@@ -285,8 +285,8 @@ int main(int argc, char** argv) {
     }
     const RomImage& rom = std::get<RomImage>(image);
     std::string_view bytes(reinterpret_cast<const char*>(rom.data()), rom.size());
-    if (auto error = host::write_file_whole(output, bytes)) {
-        std::fprintf(stderr, "make_demo_rom: %s\n", error->c_str());
+    if (auto written = host::write_file_whole(output, bytes); !written) {
+        std::fprintf(stderr, "make_demo_rom: %s\n", written.error().message.c_str());
         return 1;
     }
     return 0;

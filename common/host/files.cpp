@@ -98,10 +98,10 @@ std::optional<fs::path> find_data_file(std::string_view name) {
     return std::nullopt;
 }
 
-std::variant<FileText, std::string> read_file(const fs::path& path) {
+base::Result<FileText> read_file(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return path.string() + ": " + std::strerror(errno);
+        return base::Error{path.string() + ": " + std::strerror(errno)};
     }
     FileText result;
     result.path = path;
@@ -112,7 +112,7 @@ std::variant<FileText, std::string> read_file(const fs::path& path) {
             if (errno == EINTR) {
                 continue;
             }
-            std::string error = path.string() + ": " + std::strerror(errno);
+            base::Error error{path.string() + ": " + std::strerror(errno)};
             ::close(fd);
             return error;
         }
@@ -125,30 +125,30 @@ std::variant<FileText, std::string> read_file(const fs::path& path) {
     return result;
 }
 
-std::variant<FileText, std::string> read_data_file(std::string_view name) {
+base::Result<FileText> read_data_file(std::string_view name) {
     auto path = find_data_file(name);
     if (!path) {
         std::string searched = "the current directory";
         for (const fs::path& dir : data_directories()) {
             searched += ", " + dir.string();
         }
-        return std::string(name) + ": No such file (searched " + searched + ")";
+        return base::Error{std::string(name) + ": No such file (searched " + searched + ")"};
     }
     return read_file(*path);
 }
 
-std::optional<std::string> write_file_whole(std::string_view dos_name, std::string_view bytes) {
+base::Result<void> write_file_whole(std::string_view dos_name, std::string_view bytes) {
     fs::path target = dos_path(dos_name);
     std::string temporary = target.string() + ".XXXXXX";
     int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
-        return "cannot create a temporary file beside " + target.string() + ": " +
-               std::strerror(errno);
+        return base::Error{"cannot create a temporary file beside " + target.string() + ": " +
+                           std::strerror(errno)};
     }
     auto fail = [&](int error) {
         ::close(fd);
         ::unlink(temporary.c_str());
-        return target.string() + ": " + std::strerror(error);
+        return base::Error{target.string() + ": " + std::strerror(error)};
     };
     std::string_view rest = bytes;
     while (!rest.empty()) {
@@ -170,18 +170,18 @@ std::optional<std::string> write_file_whole(std::string_view dos_name, std::stri
     if (::close(fd) != 0) {
         int error = errno;
         ::unlink(temporary.c_str());
-        return target.string() + ": " + std::strerror(error);
+        return base::Error{target.string() + ": " + std::strerror(error)};
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         int error = errno;
         ::unlink(temporary.c_str());
-        return "cannot rename " + temporary + " to " + target.string() + ": " +
-               std::strerror(error);
+        return base::Error{"cannot rename " + temporary + " to " + target.string() + ": " +
+                           std::strerror(error)};
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> rename_replacing(std::string_view from, std::string_view to) {
+base::Result<void> rename_replacing(std::string_view from, std::string_view to) {
     fs::path source = dos_path(from);
     fs::path existing = dos_path(to);  // an older file of that name, in any letter case
     fs::path target{std::string(to)};
@@ -192,13 +192,13 @@ std::optional<std::string> rename_replacing(std::string_view from, std::string_v
     bool older_in_other_letters =
         existing != target && fs::exists(existing, ec) && !fs::equivalent(source, existing, ec);
     if (::rename(source.c_str(), target.c_str()) != 0) {
-        return "cannot rename " + source.string() + " to " + target.string() + ": " +
-               std::strerror(errno);
+        return base::Error{"cannot rename " + source.string() + " to " + target.string() + ": " +
+                           std::strerror(errno)};
     }
     if (older_in_other_letters) {
         ::unlink(existing.c_str());  // a failed deletion leaves a second spelling behind
     }
-    return std::nullopt;
+    return {};
 }
 
 bool names_same_file(std::string_view dos_name, const fs::path& path) {

@@ -6,8 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "base/result.h"
 
 namespace host {
 
@@ -34,21 +35,21 @@ struct FileText {
 };
 
 // Reads a whole file. The error says which file and why ("quarvel.dba: No such file").
-std::variant<FileText, std::string> read_file(const std::filesystem::path& path);
+base::Result<FileText> read_file(const std::filesystem::path& path);
 // find_data_file, then read_file; the error names `name` when no file was found.
-std::variant<FileText, std::string> read_data_file(std::string_view name);
+base::Result<FileText> read_data_file(std::string_view name);
 
 // Writes a whole file of the current directory, `dos_name` (an existing file of that name
 // in any letter case is replaced), whole or not at all: the bytes go to a temporary file
 // beside it, which takes the name only once every byte is on the disk. On failure the
 // temporary file is removed and an older file of that name is left as it was; the error
 // says why.
-std::optional<std::string> write_file_whole(std::string_view dos_name, std::string_view bytes);
+base::Result<void> write_file_whole(std::string_view dos_name, std::string_view bytes);
 
 // Renames `from` to `to` in the current directory, replacing a file `to` in any letter
 // case. Both are DOS names. The error says why the rename failed; the older file is then
 // left as it was.
-std::optional<std::string> rename_replacing(std::string_view from, std::string_view to);
+base::Result<void> rename_replacing(std::string_view from, std::string_view to);
 
 // Whether the DOS name `dos_name` of the current directory names the file at `path`
 // itself, however the path is written. False when either does not exist.

@@ -42,8 +42,8 @@ int main() {
         std::ofstream("ALL_64K.ROM", std::ios::binary) << image.substr(0, image.size() / 2);
         return status_after("partial=");
     }
-    if (auto error = host::write_file_whole("ALL_64K.ROM", image)) {
-        std::fprintf(stderr, "capture stand-in: %s\n", error->c_str());
+    if (auto written = host::write_file_whole("ALL_64K.ROM", image); !written) {
+        std::fprintf(stderr, "capture stand-in: %s\n", written.error().message.c_str());
         return 1;
     }
     return 0;

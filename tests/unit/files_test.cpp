@@ -68,7 +68,7 @@ TEST(DosPath, ANameWithADirectoryIsThatFile) {
     fs::path target = dir.path() / "demo.rom";
     EXPECT_EQ(host::dos_path(target.string()), target);
     std::set<std::string> here = files_in(".");
-    ASSERT_FALSE(host::write_file_whole(target.string(), "new").has_value());
+    ASSERT_TRUE(host::write_file_whole(target.string(), "new"));
     EXPECT_EQ(dir.read("demo.rom"), "new");
     EXPECT_EQ(files_in("."), here);
 }
@@ -92,7 +92,7 @@ TEST(DosRename, ReplacesAnOlderFileOfTheNewNameInAnyLetterCase) {
     TempDir dir;
     dir.write("all_64k.rom", "new image");
     dir.write("MINE.ROM", "old image");
-    EXPECT_FALSE(host::rename_replacing("ALL_64K.ROM", "Mine.rom"));
+    EXPECT_TRUE(host::rename_replacing("ALL_64K.ROM", "Mine.rom"));
     EXPECT_EQ(files_in(dir.path()), std::set<std::string>{"Mine.rom"});
     EXPECT_EQ(dir.read("Mine.rom"), "new image");
 }
@@ -100,7 +100,7 @@ TEST(DosRename, ReplacesAnOlderFileOfTheNewNameInAnyLetterCase) {
 TEST(DosRename, ToItsOwnNameInOtherLettersKeepsTheFile) {
     TempDir dir;
     dir.write("mine.rom", "image");
-    EXPECT_FALSE(host::rename_replacing("mine.rom", "MINE.ROM"));
+    EXPECT_TRUE(host::rename_replacing("mine.rom", "MINE.ROM"));
     EXPECT_EQ(files_in(dir.path()), std::set<std::string>{"MINE.ROM"});
     EXPECT_EQ(dir.read("MINE.ROM"), "image");
 }
@@ -108,16 +108,17 @@ TEST(DosRename, ToItsOwnNameInOtherLettersKeepsTheFile) {
 TEST(DosRename, AMissingFileIsReportedByNameAndTheOlderFileKept) {
     TempDir dir;
     dir.write("KEEP.ROM", "kept");
-    std::optional<std::string> error = host::rename_replacing("ALL_64K.ROM", "keep.rom");
-    ASSERT_TRUE(error);
-    EXPECT_NE(error->find("ALL_64K.ROM"), std::string::npos) << *error;
+    base::Result<void> renamed = host::rename_replacing("ALL_64K.ROM", "keep.rom");
+    ASSERT_FALSE(renamed);
+    const std::string& message = renamed.error().message;
+    EXPECT_NE(message.find("ALL_64K.ROM"), std::string::npos) << message;
     EXPECT_EQ(dir.read("KEEP.ROM"), "kept");  // a rename that fails deletes nothing
 }
 
 TEST(DosWrite, AWholeFileReplacesTheOlderOneAndLeavesNothingElse) {
     TempDir dir;
     dir.write("ALL_64K.ROM", "older");
-    EXPECT_FALSE(host::write_file_whole("all_64k.rom", "newer"));
+    EXPECT_TRUE(host::write_file_whole("all_64k.rom", "newer"));
     EXPECT_EQ(files_in(dir.path()), std::set<std::string>{"ALL_64K.ROM"});
     EXPECT_EQ(dir.read("ALL_64K.ROM"), "newer");
 }
