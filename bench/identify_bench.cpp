@@ -150,12 +150,11 @@ void BM_IdentifyOneImage(benchmark::State& state) {
     }
     auto table = records::parse_signature_file(c.database, "quarvel.dba");
     auto rom = host::load_rom_image(c.images.front());
-    if (std::holds_alternative<records::ReadError>(table) ||
-        std::holds_alternative<std::string>(rom)) {
+    if (!table.has_value() || std::holds_alternative<std::string>(rom)) {
         state.SkipWithError("the database or the image does not read");
         return;
     }
-    const auto& records = std::get<records::SignatureTable>(table);
+    const auto& records = table.value();
     const auto& window = std::get<host::RomWindow>(rom);
     for (auto _ : state) {
         benchmark::DoNotOptimize(quarvel::identify_image(records, window.bytes, 5));

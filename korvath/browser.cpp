@@ -65,10 +65,10 @@ records::SignatureTable load_database() {
     }
     const host::FileText& text = *file;
     auto table = records::parse_signature_file(text.bytes, text.path.string());
-    if (auto* error = std::get_if<records::ReadError>(&table)) {
-        console::fatal(place, error->message());
+    if (!table) {
+        console::fatal(place, table.error().message);
     }
-    return std::get<records::SignatureTable>(std::move(table));
+    return std::move(table).value();
 }
 
 void open_tree_window(console::Console& console) {

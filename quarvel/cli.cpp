@@ -153,8 +153,8 @@ CliOutput run_make_record(const std::string& image_path, const std::optional<std
     host::RomWindow window = host::rom_from_bytes(bytes, image_path);
     std::uint16_t start = image_range_start(window.bytes, bytes.size());
     records::SignatureRecord record = make_record(window.bytes, start, labels);
-    if (auto problem = records::signature_value_problem(record)) {
-        return failure(image_path + ": " + *problem);
+    if (auto writable = records::check_signature_values(record); !writable) {
+        return failure(image_path + ": " + writable.error().message);
     }
     CliOutput output;
     output.out = records::format_signature_line(record) + "\r\n";
@@ -168,10 +168,10 @@ CliOutput run_identify(const CliRequest& request, const host::HostSettings& sett
     }
     const host::FileText& database = *database_file;
     auto parsed = records::parse_signature_file(database.bytes, database.path.string());
-    if (auto* error = std::get_if<records::ReadError>(&parsed)) {
-        return failure("bad database " + error->message());
+    if (!parsed) {
+        return failure("bad database " + parsed.error().message);
     }
-    const records::SignatureTable& table = std::get<records::SignatureTable>(parsed);
+    const records::SignatureTable& table = parsed.value();
 
     // No image named: the ROM the interactive program would use.
     std::vector<std::string> images = request.images;

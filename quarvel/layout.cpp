@@ -9,7 +9,6 @@ namespace {
 
 using records::Argument;
 using records::Entry;
-using records::ReadError;
 
 // Checks an entry's arguments against a pattern of kinds: 'w' name, 'i' integer, 't' text.
 std::optional<std::string> argument_problem(const Entry& entry, std::string_view pattern,
@@ -47,14 +46,13 @@ int as_int(const Argument& arg) {
 
 }  // namespace
 
-std::variant<std::monostate, ReadError> read_layout(std::string_view text,
-                                                    std::string_view file_name,
-                                                    CurrentLayout& layout) {
+base::Result<void> read_layout(std::string_view text, std::string_view file_name,
+                               CurrentLayout& layout) {
     auto read = records::read_entries(text, file_name);
-    if (auto* error = std::get_if<ReadError>(&read)) {
-        return *error;
+    if (!read) {
+        return read.error();
     }
-    for (const Entry& entry : std::get<std::vector<Entry>>(read)) {
+    for (const Entry& entry : *read) {
         std::optional<std::string> problem;
         if (entry.name == "field") {
             problem = argument_problem(entry, "wwiii", "field(name, type, row, column, length)");
@@ -85,10 +83,10 @@ std::variant<std::monostate, ReadError> read_layout(std::string_view text,
                       entry.name + "(...)";
         }
         if (problem) {
-            return ReadError{std::string(file_name), entry.line, *problem};
+            return records::read_error(file_name, entry.line, *problem);
         }
     }
-    return std::monostate{};
+    return {};
 }
 
 void store_layout(LayoutStore& store, CurrentLayout& layout, std::string_view name) {

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/result.h"
 #include "records/record_reader.h"
 
 namespace quarvel {
@@ -54,9 +55,8 @@ struct LayoutStore {
 
 // Adds the entries of a layout file to `layout`. Only field, txtfield and windowsize
 // entries with the right arguments are accepted; the error names the file and line.
-std::variant<std::monostate, records::ReadError> read_layout(std::string_view text,
-                                                             std::string_view file_name,
-                                                             CurrentLayout& layout);
+base::Result<void> read_layout(std::string_view text, std::string_view file_name,
+                               CurrentLayout& layout);
 
 // Moves the current layout into the store under `name` (fields, then texts, then window
 // sizes, each in order), leaving the current layout empty.

@@ -34,8 +34,8 @@ host::FileText read_data(std::string_view name, const char* place) {
 void load_layout_file(Quarvel& app, std::string_view file_name, std::string_view layout_name) {
     host::FileText file = read_data(file_name, "loading the screen layouts");
     auto read = read_layout(file.bytes, file.path.string(), app.layout);
-    if (auto* error = std::get_if<records::ReadError>(&read)) {
-        console::fatal("loading the screen layouts", error->message());
+    if (!read) {
+        console::fatal("loading the screen layouts", read.error().message);
     }
     store_layout(app.layouts, app.layout, layout_name);
 }
@@ -43,10 +43,10 @@ void load_layout_file(Quarvel& app, std::string_view file_name, std::string_view
 void load_database(Quarvel& app) {
     host::FileText file = read_data("quarvel.dba", "loading the database");
     auto table = records::parse_signature_file(file.bytes, file.path.string());
-    if (auto* error = std::get_if<records::ReadError>(&table)) {
-        console::fatal("loading the database", error->message());
+    if (!table) {
+        console::fatal("loading the database", table.error().message);
     }
-    app.database = std::get<records::SignatureTable>(std::move(table));
+    app.database = std::move(table).value();
     if (!app.database.bios_count) {
         console::fatal("loading the database",
                        file.path.string() +

@@ -267,12 +267,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto table = records::parse_signature_file(file->bytes, database);
-    if (auto* error = std::get_if<records::ReadError>(&table)) {
-        std::fprintf(stderr, "make_demo_rom: %s\n", error->message().c_str());
+    if (!table) {
+        std::fprintf(stderr, "make_demo_rom: %s\n", table.error().message.c_str());
         return 1;
     }
-    const records::SignatureRecord* record =
-        records::find_by_sig_file(std::get<records::SignatureTable>(table), key);
+    const records::SignatureRecord* record = records::find_by_sig_file(table.value(), key);
     if (record == nullptr) {
         std::fprintf(stderr, "make_demo_rom: %s has no record %s\n", database.c_str(), key.c_str());
         return 1;

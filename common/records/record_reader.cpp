@@ -186,12 +186,12 @@ struct LineParser {
 
 }  // namespace
 
-std::string ReadError::message() const {
-    return file + ", line " + std::to_string(line) + ": " + expected;
+base::Error read_error(std::string_view file_name, int line, std::string_view expected) {
+    return base::Error{std::string(file_name) + ", line " + std::to_string(line) + ": " +
+                       std::string(expected)};
 }
 
-std::variant<std::vector<Entry>, ReadError> read_entries(std::string_view text,
-                                                         std::string_view file_name) {
+base::Result<std::vector<Entry>> read_entries(std::string_view text, std::string_view file_name) {
     if (std::size_t eof = text.find('\x1a'); eof != std::string_view::npos) {
         text = text.substr(0, eof);  // DOS end-of-file mark
     }
@@ -214,7 +214,7 @@ std::variant<std::vector<Entry>, ReadError> read_entries(std::string_view text,
         Entry entry;
         entry.line = line_number;
         if (!parser.parse_entry(entry)) {
-            return ReadError{std::string(file_name), line_number, parser.error};
+            return read_error(file_name, line_number, parser.error);
         }
         entries.push_back(std::move(entry));
     }

@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/result.h"
+
 namespace records {
 
 struct Word {
@@ -24,20 +26,14 @@ struct Entry {
     int line = 0;  // 1-based line number in the file
 };
 
-struct ReadError {
-    std::string file;
-    int line = 0;
-    std::string expected;  // what the reader expected, and what it found
-
-    // "quarvel.dba, line 3: expected ..."
-    std::string message() const;
-};
+// The error of a file line that is not what its reader expected, with `expected` saying
+// what it expected and what it found: "quarvel.dba, line 3: expected ...".
+base::Error read_error(std::string_view file_name, int line, std::string_view expected);
 
 // Reads every entry of `text`. Lines end in LF or CR LF; empty lines, blanks and tabs
 // between the items of an entry, and a trailing 1Ah are allowed. The first line that is
 // not an entry gives the error.
-std::variant<std::vector<Entry>, ReadError> read_entries(std::string_view text,
-                                                         std::string_view file_name);
+base::Result<std::vector<Entry>> read_entries(std::string_view text, std::string_view file_name);
 
 // Helpers for checking an entry's argument list against what its kind needs.
 bool is_text(const Argument& a);

@@ -24,11 +24,11 @@ const std::array<SignatureField, signature_field_count> signature_fields = {{
     {"crc", &SignatureRecord::crc},
 }};
 
-std::variant<SignatureTable, ReadError> build_signature_table(const std::vector<Entry>& entries,
-                                                              std::string_view file_name) {
+base::Result<SignatureTable> build_signature_table(const std::vector<Entry>& entries,
+                                                   std::string_view file_name) {
     SignatureTable table;
-    auto error = [&](const Entry& entry, std::string expected) {
-        return ReadError{std::string(file_name), entry.line, std::move(expected)};
+    auto error = [&](const Entry& entry, const std::string& expected) {
+        return read_error(file_name, entry.line, expected);
     };
     for (const Entry& entry : entries) {
         if (entry.name == "known_bios") {
@@ -63,13 +63,13 @@ std::variant<SignatureTable, ReadError> build_signature_table(const std::vector<
     return table;
 }
 
-std::variant<SignatureTable, ReadError> parse_signature_file(std::string_view text,
-                                                             std::string_view file_name) {
+base::Result<SignatureTable> parse_signature_file(std::string_view text,
+                                                  std::string_view file_name) {
     auto entries = read_entries(text, file_name);
-    if (auto* error = std::get_if<ReadError>(&entries)) {
-        return *error;
+    if (!entries) {
+        return entries.error();
     }
-    return build_signature_table(std::get<std::vector<Entry>>(entries), file_name);
+    return build_signature_table(*entries, file_name);
 }
 
 std::vector<const SignatureRecord*> find_by_model(const SignatureTable& table,
@@ -113,24 +113,24 @@ std::string format_signature_line(const SignatureRecord& record) {
     return line;
 }
 
-std::optional<std::string> signature_value_problem(const SignatureRecord& record) {
+base::Result<void> check_signature_values(const SignatureRecord& record) {
     for (const SignatureField& field : signature_fields) {
         const std::string& value = record.*field.member;
         for (char c : value) {
             if (c == '"' || c == '\\' || c == '\0' || c == '\n' || c == '\r' || c == '\x1a') {
-                return std::string("the ") + std::string(field.name) +
-                       " value holds a character the database file cannot carry";
+                return base::Error{std::string("the ") + std::string(field.name) +
+                                   " value holds a character the database file cannot carry"};
             }
         }
         if (value.size() > 255) {
-            return std::string("the ") + std::string(field.name) +
-                   " value is longer than 255 characters";
+            return base::Error{std::string("the ") + std::string(field.name) +
+                               " value is longer than 255 characters"};
         }
     }
     if (format_signature_line(record).size() > 1024) {
-        return "the database line would be longer than 1024 characters";
+        return base::Error{"the database line would be longer than 1024 characters"};
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace records

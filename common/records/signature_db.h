@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "records/record_reader.h"
@@ -50,11 +49,11 @@ struct SignatureTable {
 
 // Builds the table from the entries of a database file: known_bios entries of nineteen
 // texts and one bios_count entry of one integer. Anything else is an error naming the line.
-std::variant<SignatureTable, ReadError> build_signature_table(const std::vector<Entry>& entries,
-                                                              std::string_view file_name);
+base::Result<SignatureTable> build_signature_table(const std::vector<Entry>& entries,
+                                                   std::string_view file_name);
 // read_entries, then build_signature_table.
-std::variant<SignatureTable, ReadError> parse_signature_file(std::string_view text,
-                                                             std::string_view file_name);
+base::Result<SignatureTable> parse_signature_file(std::string_view text,
+                                                  std::string_view file_name);
 
 // The records whose model equals `model` exactly, in file order.
 std::vector<const SignatureRecord*> find_by_model(const SignatureTable& table,
@@ -68,7 +67,7 @@ std::vector<const SignatureRecord*> find_all_by_sig_file(const SignatureTable& t
 // The database line of a record, as the file form writes it (no escapes: values hold no
 // quote or backslash).
 std::string format_signature_line(const SignatureRecord& record);
-// Why a record cannot be written to the database file, or empty when it can.
-std::optional<std::string> signature_value_problem(const SignatureRecord& record);
+// Whether a record can be written to the database file; the error says why not.
+base::Result<void> check_signature_values(const SignatureRecord& record);
 
 }  // namespace records

@@ -59,7 +59,7 @@ class IdentifyDir {
         }
         std::ofstream(path_ / "quarvel.dba", std::ios::binary) << database;
         auto table = records::parse_signature_file(database, "quarvel.dba");
-        table_ = std::get<records::SignatureTable>(std::move(table));
+        table_ = std::move(table).value();
         auto window = host::load_rom_image(rom);
         image_ = std::get<host::RomWindow>(std::move(window)).bytes;
     }

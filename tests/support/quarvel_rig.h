@@ -43,7 +43,7 @@ struct QuarvelRig {
         for (auto [file, name] :
              {std::pair{"quarvel1.scr", "screen1"}, {"quarvel2.scr", "screen2"}}) {
             auto read = quarvel::read_layout(shipped_data_file(file), file, app.layout);
-            if (std::holds_alternative<records::ReadError>(read)) {
+            if (!read) {
                 throw std::runtime_error(std::string("cannot read the layout ") + file);
             }
             quarvel::store_layout(app.layouts, app.layout, name);

@@ -32,10 +32,10 @@ const host::BiosKey f10 = host::extended_key(host::scan::f10);
 records::SignatureTable sample_database() {
     std::string text = test_support::shipped_data_file("quarvel.dba");
     auto table = records::parse_signature_file(text, "quarvel.dba");
-    if (auto* error = std::get_if<records::ReadError>(&table)) {
-        throw std::runtime_error("the sample database does not read: " + error->message());
+    if (!table) {
+        throw std::runtime_error("the sample database does not read: " + table.error().message);
     }
-    return std::get<records::SignatureTable>(table);
+    return table.value();
 }
 
 struct ImageCase {

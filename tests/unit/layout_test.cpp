@@ -15,8 +15,8 @@ using quarvel::LayoutStore;
 CurrentLayout read_ok(std::string_view text) {
     CurrentLayout layout;
     auto result = quarvel::read_layout(text, "test.scr", layout);
-    if (auto* error = std::get_if<records::ReadError>(&result)) {
-        ADD_FAILURE() << error->message();
+    if (!result) {
+        ADD_FAILURE() << result.error().message;
     }
     return layout;
 }
@@ -98,9 +98,9 @@ TEST(Layouts, WrongEntriesAreErrorsWithTheirLine) {
     for (const Case& c : cases) {
         CurrentLayout layout;
         auto result = quarvel::read_layout(c.text, "quarvel1.scr", layout);
-        ASSERT_TRUE(std::holds_alternative<records::ReadError>(result)) << c.text;
-        EXPECT_EQ(std::get<records::ReadError>(result).line, c.line);
-        EXPECT_EQ(std::get<records::ReadError>(result).expected, c.expected);
+        ASSERT_FALSE(result) << c.text;
+        EXPECT_EQ(result.error().message,
+                  "quarvel1.scr, line " + std::to_string(c.line) + ": " + c.expected);
     }
 }
 

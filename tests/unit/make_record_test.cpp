@@ -474,13 +474,13 @@ MadeRecord made_record(const test_support::CorpusImage& image, const std::string
     made.line = output.out;
     std::string file = output.out + "bios_count(1)\r\n";
     auto table = records::parse_signature_file(file, image.name);
-    if (auto* error = std::get_if<records::ReadError>(&table)) {
-        ADD_FAILURE() << image.name << ": the record does not read back: " << error->message()
+    if (!table) {
+        ADD_FAILURE() << image.name << ": the record does not read back: " << table.error().message
                       << "\n"
                       << output.out;
         return made;
     }
-    auto& records = std::get<records::SignatureTable>(table).records;
+    auto& records = table.value().records;
     EXPECT_EQ(records.size(), 1u) << image.name;
     if (!records.empty()) {
         made.record = records.front();
@@ -508,7 +508,7 @@ std::size_t check_corpus(const std::vector<test_support::CorpusImage>& images) {
         const MadeRecord& m = made.back();
         EXPECT_EQ(m.line.substr(m.line.size() < 2 ? 0 : m.line.size() - 2), "\r\n")
             << images[i].name;
-        EXPECT_FALSE(records::signature_value_problem(m.record).has_value()) << images[i].name;
+        EXPECT_TRUE(records::check_signature_values(m.record)) << images[i].name;
         table.records.push_back(m.record);
     }
     std::size_t cross = 0;
@@ -545,15 +545,14 @@ TEST(MakeRecordDemo, FindsTheTextsOfTheDemonstrationRecord) {
     std::string database =
         test_support::read_whole_file(std::string(PROJECT_DATA_DIR) + "/quarvel.dba");
     auto table = records::parse_signature_file(database, "quarvel.dba");
-    ASSERT_TRUE(std::holds_alternative<records::SignatureTable>(table));
-    const records::SignatureRecord* demo =
-        records::find_by_sig_file(std::get<records::SignatureTable>(table), "QVDEMO01");
+    ASSERT_TRUE(table.has_value());
+    const records::SignatureRecord* demo = records::find_by_sig_file(table.value(), "QVDEMO01");
     ASSERT_NE(demo, nullptr);
     quarvel::CliOutput output = quarvel::run_make_record(DEMO_ROM_PATH, "QVDEMO01");
     ASSERT_EQ(output.status, 0) << output.err;
     auto made = records::parse_signature_file(output.out + "bios_count(1)\r\n", "made");
-    ASSERT_TRUE(std::holds_alternative<records::SignatureTable>(made)) << output.out;
-    const records::SignatureRecord& record = std::get<records::SignatureTable>(made).records.at(0);
+    ASSERT_TRUE(made.has_value()) << output.out;
+    const records::SignatureRecord& record = made.value().records.at(0);
     EXPECT_EQ(record.addr_date, demo->addr_date);
     EXPECT_EQ(record.date, demo->date);
     EXPECT_EQ(record.addr_part_number, demo->addr_part_number);

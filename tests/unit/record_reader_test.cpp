@@ -8,16 +8,15 @@ namespace {
 
 using records::Argument;
 using records::Entry;
-using records::ReadError;
 using records::Word;
 
 std::vector<Entry> read_ok(std::string_view text) {
     auto result = records::read_entries(text, "test.dba");
-    if (auto* error = std::get_if<ReadError>(&result)) {
-        ADD_FAILURE() << error->message();
+    if (!result) {
+        ADD_FAILURE() << result.error().message;
         return {};
     }
-    return std::get<std::vector<Entry>>(result);
+    return *result;
 }
 
 TEST(RecordReader, TextEscapes) {
@@ -87,12 +86,10 @@ TEST(RecordReader, ErrorsNameTheLineAndWhatWasExpected) {
     };
     for (const Case& c : cases) {
         auto result = records::read_entries(c.text, "quarvel.dba");
-        ASSERT_TRUE(std::holds_alternative<ReadError>(result)) << c.text;
-        const ReadError& error = std::get<ReadError>(result);
-        EXPECT_EQ(error.line, c.line) << c.text;
-        EXPECT_EQ(error.expected, c.expected) << c.text;
-        EXPECT_EQ(error.message().rfind("quarvel.dba, line " + std::to_string(c.line) + ": ", 0),
-                  0u);
+        ASSERT_FALSE(result) << c.text;
+        EXPECT_EQ(result.error().message,
+                  "quarvel.dba, line " + std::to_string(c.line) + ": " + c.expected)
+            << c.text;
     }
 }
 
@@ -114,8 +111,8 @@ TEST(SignatureTable, KeepsFileOrderAndTheCount) {
     std::string text = record_line(values("B1", "FC")) + record_line(values("A1", "FE")) +
                        record_line(values("C1", "FC")) + "bios_count(7)\r\n";
     auto result = records::parse_signature_file(text, "quarvel.dba");
-    ASSERT_TRUE(std::holds_alternative<records::SignatureTable>(result));
-    const auto& table = std::get<records::SignatureTable>(result);
+    ASSERT_TRUE(result);
+    const auto& table = *result;
     ASSERT_EQ(table.records.size(), 3u);
     EXPECT_EQ(table.records[0].bios_sig_file, "B1");
     EXPECT_EQ(table.records[2].pc, "PC C1");
@@ -135,14 +132,13 @@ TEST(SignatureTable, KeepsFileOrderAndTheCount) {
 TEST(SignatureTable, FirstOfTwoEqualKeysWinsAndBothAreFound) {
     std::string text =
         record_line(values("SAME", "FC")) + record_line(values("SAME", "FE")) + "bios_count(2)\r\n";
-    auto table = std::get<records::SignatureTable>(records::parse_signature_file(text, "x"));
+    auto table = records::parse_signature_file(text, "x").value();
     EXPECT_EQ(records::find_by_sig_file(table, "SAME")->model, "FC");
     EXPECT_EQ(records::find_all_by_sig_file(table, "SAME").size(), 2u);
 }
 
 TEST(SignatureTable, NoCountLineLeavesTheCountUnset) {
-    auto table = std::get<records::SignatureTable>(
-        records::parse_signature_file(record_line(values("A", "FC")), "x"));
+    auto table = records::parse_signature_file(record_line(values("A", "FC")), "x").value();
     EXPECT_FALSE(table.bios_count.has_value());
 }
 
@@ -169,9 +165,9 @@ TEST(SignatureTable, EntriesOfTheWrongShapeAreErrors) {
     };
     for (const Case& c : cases) {
         auto result = records::parse_signature_file(c.text, "quarvel.dba");
-        ASSERT_TRUE(std::holds_alternative<ReadError>(result)) << c.text;
-        EXPECT_EQ(std::get<ReadError>(result).line, c.line);
-        EXPECT_EQ(std::get<ReadError>(result).expected, c.expected);
+        ASSERT_FALSE(result) << c.text;
+        EXPECT_EQ(result.error().message,
+                  "quarvel.dba, line " + std::to_string(c.line) + ": " + c.expected);
     }
 }
 
@@ -184,13 +180,13 @@ TEST(SignatureTable, FormatsALineThatReadsBackTheSame) {
     std::string line = records::format_signature_line(record);
     EXPECT_EQ(line.rfind("known_bios(\"pc0\",\"bios_id1\",", 0), 0u);
     EXPECT_TRUE(line.ends_with("\"crc18\")")) << line;
-    auto table = std::get<records::SignatureTable>(records::parse_signature_file(line, "x"));
+    auto table = records::parse_signature_file(line, "x").value();
     EXPECT_EQ(table.records.at(0).oem_revision, "oem_revision16");
-    EXPECT_FALSE(records::signature_value_problem(record));
+    EXPECT_TRUE(records::check_signature_values(record));
     record.copyright = "say \"x\"";
-    EXPECT_TRUE(records::signature_value_problem(record));
+    EXPECT_FALSE(records::check_signature_values(record));
     record.copyright = "a\\b";
-    EXPECT_TRUE(records::signature_value_problem(record));
+    EXPECT_FALSE(records::check_signature_values(record));
 }
 
 }  // namespace

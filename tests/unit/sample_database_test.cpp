@@ -54,10 +54,10 @@ const records::SignatureTable& sample_table() {
     static const records::SignatureTable table = [] {
         fs::path path = data_dir / "quarvel.dba";
         auto parsed = records::parse_signature_file(read_bytes(path), path.string());
-        if (auto* error = std::get_if<records::ReadError>(&parsed)) {
-            throw std::runtime_error(path.string() + ": " + error->message());
+        if (!parsed) {
+            throw std::runtime_error(path.string() + ": " + parsed.error().message);
         }
-        return std::get<records::SignatureTable>(std::move(parsed));
+        return std::move(parsed).value();
     }();
     return table;
 }
@@ -153,7 +153,8 @@ TEST(SampleDatabase, KeysAreUniqueAndOfTheFileForm) {
         EXPECT_TRUE(seen.insert(key).second) << key << " stands twice";
         EXPECT_TRUE(key.size() >= 1 && key.size() <= 8) << key;
         EXPECT_TRUE(std::all_of(key.begin(), key.end(), is_key_character)) << key;
-        EXPECT_EQ(records::signature_value_problem(record), std::nullopt) << key;
+        auto writable = records::check_signature_values(record);
+        EXPECT_TRUE(writable) << key << ": " << (writable ? "" : writable.error().message);
     }
 }
 

@@ -36,10 +36,10 @@ std::string read_bytes(const fs::path& path) {
 
 records::SignatureTable parse_table(const std::string& text, const std::string& name) {
     auto parsed = records::parse_signature_file(text, name);
-    if (auto* error = std::get_if<records::ReadError>(&parsed)) {
-        throw std::runtime_error(name + ": " + error->message());
+    if (!parsed) {
+        throw std::runtime_error(name + ": " + parsed.error().message);
     }
-    return std::get<records::SignatureTable>(std::move(parsed));
+    return std::move(parsed).value();
 }
 
 const records::SignatureTable& sample_table() {
