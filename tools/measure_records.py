@@ -249,10 +249,13 @@ def identify(quarvel, database, images, top):
     return {entry["image"]: entry for entry in result["images"]}
 
 
-def text_rule_failures(check_texts, database):
+def text_rule_failures(check_texts, database, images):
+    """The fields that break the text rule, each record's texts checked at their places in
+    the images it identifies exactly."""
     if not check_texts or not os.path.isfile(check_texts):
         return None, []
-    run = subprocess.run([check_texts, database], stdout=subprocess.PIPE,
+    run = subprocess.run([check_texts, database] + [image.path for image in images],
+                         stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE, check=False)
     lines = [line for line in run.stdout.decode("latin-1").splitlines() if line.strip()]
     return len(lines), lines
@@ -277,6 +280,7 @@ def main():
         images = load_images(args.roms, args.pairs, scratch)
         records = read_records(args.database)
         results = identify(args.quarvel, args.database, images, 40)
+        failures, failure_lines = text_rule_failures(args.check_texts, args.database, images)
     finally:
         shutil.rmtree(scratch)
     by_path = {image.path: image for image in images}
@@ -328,7 +332,6 @@ def main():
         named_right += names == image.maker
         judged.append(entry)
 
-    failures, failure_lines = text_rule_failures(args.check_texts, args.database)
     same_range = {key: imgs for key, imgs in own_images.items()
                   if len({i.sha for i in imgs if i.collection}) > 1}
 
@@ -347,6 +350,9 @@ def main():
           sum(1 for key, imgs in own_images.items() if any(i.collection for i in imgs)))
     print("fields failing the text rule: %s" %
           ("not measured (no %s)" % args.check_texts if failures is None else failures))
+    if failure_lines:
+        by_field = collections.Counter(line.split(" ")[1].rstrip(":") for line in failure_lines)
+        print("  by field: " + ", ".join("%s %d" % item for item in sorted(by_field.items())))
     for line in failure_lines[:10] if args.verbose else []:
         print("  " + line)
     print("exact matches on images that are not the record's own: %d" % len(false_exact))

@@ -1,0 +1,117 @@
+// check_texts: reports every field of a database that breaks the text rule, the rule that
+// the record builder keeps for the texts it chooses (quarvel/rom_texts.h).
+//
+//   check_texts DATABASE [IMAGE...]
+//
+// The record texts (pc, bios_id, part_number, compatibility, copyright, oem_revision) of
+// every record are checked as texts. For each IMAGE, the records that identify it exactly
+// with the CRC equal are its own: their four signature texts are checked at their places in
+// it as well, so that a text cut inside a word or at a byte outside ASCII is found. One line
+// per fault, "KEY field: why"; the exit status is 0 without faults, 1 with some, 2 when the
+// database or an image cannot be read.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "host/rom_window.h"
+#include "quarvel/rom_reader.h"
+#include "quarvel/rom_texts.h"
+#include "quarvel/scoring.h"
+#include "records/signature_db.h"
+
+namespace {
+
+struct TextField {
+    const char* name;
+    std::string records::SignatureRecord::*address;  // null: not a ROM text
+    std::string records::SignatureRecord::*text;
+};
+
+constexpr TextField text_fields[] = {
+    {"pc", nullptr, &records::SignatureRecord::pc},
+    {"bios_id", nullptr, &records::SignatureRecord::bios_id},
+    {"part_number", &records::SignatureRecord::addr_part_number,
+     &records::SignatureRecord::part_number},
+    {"compatibility", &records::SignatureRecord::addr_compatibility,
+     &records::SignatureRecord::compatibility},
+    {"copyright", &records::SignatureRecord::addr_copyright, &records::SignatureRecord::copyright},
+    {"oem_revision", &records::SignatureRecord::addr_oem_revision,
+     &records::SignatureRecord::oem_revision},
+};
+
+std::optional<std::string> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: check_texts DATABASE [IMAGE...]\n");
+        return 2;
+    }
+    std::optional<std::string> database = read_file(argv[1]);
+    if (!database) {
+        std::fprintf(stderr, "check_texts: cannot read %s\n", argv[1]);
+        return 2;
+    }
+    auto parsed = records::parse_signature_file(*database, argv[1]);
+    if (auto* error = std::get_if<records::ReadError>(&parsed)) {
+        std::fprintf(stderr, "check_texts: %s\n", error->message().c_str());
+        return 2;
+    }
+    const auto& table = std::get<records::SignatureTable>(parsed);
+
+    std::set<std::pair<std::string, std::string>> faults;  // (key and field, why), once each
+    std::vector<std::string> lines;
+    auto report = [&](const records::SignatureRecord& record, const char* field,
+                      const std::string& why) {
+        if (faults.insert({record.bios_sig_file + " " + field, why}).second) {
+            lines.push_back(record.bios_sig_file + " " + field + ": " + why);
+        }
+    };
+    for (const records::SignatureRecord& record : table.records) {
+        for (const TextField& field : text_fields) {
+            if (auto problem = quarvel::text_rule_problem(record.*field.text)) {
+                report(record, field.name, *problem);
+            }
+        }
+    }
+    for (int i = 2; i < argc; ++i) {
+        auto loaded = host::load_rom_image(argv[i]);
+        if (auto* error = std::get_if<std::string>(&loaded)) {
+            std::fprintf(stderr, "check_texts: %s\n", error->c_str());
+            return 2;
+        }
+        const quarvel::RomImage& rom = std::get<host::RomWindow>(loaded).bytes;
+        for (const quarvel::ExactMatch& match : quarvel::exact_matches(table, rom)) {
+            if (!match.crc_equal) {
+                continue;
+            }
+            const records::SignatureRecord& record = table.records[match.index];
+            for (const TextField& field : text_fields) {
+                if (field.address == nullptr || (record.*field.text).empty()) {
+                    continue;
+                }
+                std::uint16_t offset = quarvel::rom_offset_of(record.*field.address);
+                if (auto problem = quarvel::text_rule_problem(rom, offset, record.*field.text)) {
+                    report(record, field.name, *problem);
+                }
+            }
+        }
+    }
+    for (const std::string& line : lines) {
+        std::printf("%s\n", line.c_str());
+    }
+    return lines.empty() ? 0 : 1;
+}
