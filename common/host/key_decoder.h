@@ -1,5 +1,6 @@
 // Turns the bytes a terminal sends into BIOS keys. A pure function of its input: the
-// terminal back end feeds it what it has read, tests feed it literal sequences.
+// terminal back end feeds it what it has read, tests feed it literal sequences. Where the
+// key strings of the terminal in use come from is terminfo.h's business.
 #pragma once
 
 #include <cstddef>
@@ -42,9 +43,5 @@ DecodeStep decode_key(std::string_view input, const KeyDecoderConfig& config, bo
 
 // Decodes a whole buffer as if it had arrived at once and nothing follows it.
 std::vector<BiosKey> decode_keys(std::string_view input, const KeyDecoderConfig& config);
-
-// The key strings that terminfo declares for the terminal in use, for KeyDecoderConfig.
-// Empty when terminfo has no entry for TERM.
-KeyDecoderConfig key_config_from_terminfo();
 
 }  // namespace host

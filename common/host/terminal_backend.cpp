@@ -4,10 +4,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,7 +22,9 @@
 
 #include "host/ansi_writer.h"
 #include "host/key_decoder.h"
-#include "host/terminal_terminfo.h"
+#include "host/terminal_signals.h"
+#include "host/terminfo.h"
+#include "host/unique_fd.h"
 
 namespace host {
 
@@ -36,277 +35,6 @@ using Clock = std::chrono::steady_clock;
 // At most about 60 screen updates a second.
 constexpr auto min_flush_interval = std::chrono::microseconds(16667);
 constexpr int default_esc_delay_ms = 25;
-
-// ---- what the signal handlers need, prepared in advance ----------------------------------
-// Signal handlers may only use async-signal-safe calls, so everything they send is built
-// beforehand into fixed buffers, and the flags are sig_atomic_t.
-
-constexpr std::size_t sequence_capacity = 1024;
-
-struct SignalShared {
-    int tty_fd = -1;
-    termios saved{};  // the terminal as we found it
-    termios raw{};    // the terminal as we use it
-    char restore[sequence_capacity] = {};
-    std::size_t restore_length = 0;
-    char enter[sequence_capacity] = {};
-    std::size_t enter_length = 0;
-    int wake_fd = -1;                     // write end of the self-pipe
-    int real_stderr = -1;                 // the original standard error while it is held back
-    int stderr_capture = -1;              // the anonymous file that collects it
-    volatile sig_atomic_t taken = 0;      // raw mode and alternate screen are (meant to be) up
-    volatile sig_atomic_t released = 0;   // handed to a child process
-    volatile sig_atomic_t suspended = 0;  // given back for a job stop
-    volatile sig_atomic_t repaint = 0;    // the screen must be drawn again
-    volatile sig_atomic_t resized = 0;
-};
-
-SignalShared shared;
-
-// The signals whose default action ends the process, and those that report a crash.
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int job_signals[] = {SIGTSTP, SIGCONT, SIGWINCH};
-
-struct SavedAction {
-    int signal = 0;
-    struct sigaction action {};
-    bool installed = false;
-};
-
-SavedAction
-    saved_actions[std::size(ending_signals) + std::size(crash_signals) + std::size(job_signals)];
-
-struct sigaction* previous_action(int sig) {
-    for (SavedAction& saved : saved_actions) {
-        if (saved.installed && saved.signal == sig) {
-            return &saved.action;
-        }
-    }
-    return nullptr;
-}
-
-// A stack for the crash handlers, so that a stack overflow can still restore the terminal.
-alignas(16) char alternate_stack[64 * 1024];
-
-void write_all(int fd, const char* data, std::size_t length) {
-    while (length > 0) {
-        ssize_t n = ::write(fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno == EAGAIN) {
-                pollfd p{fd, POLLOUT, 0};
-                ::poll(&p, 1, 100);
-                continue;
-            }
-            return;
-        }
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
-}
-
-void wake_main_loop() {
-    if (shared.wake_fd >= 0) {
-        char byte = 0;
-        ssize_t ignored = ::write(shared.wake_fd, &byte, 1);
-        (void)ignored;
-    }
-}
-
-// Sends the restore sequence and puts the saved terminal modes back. Async-signal-safe.
-void put_terminal_back(bool discard_input) {
-    write_all(shared.tty_fd, shared.restore, shared.restore_length);
-    if (discard_input) {
-        ::tcflush(shared.tty_fd, TCIFLUSH);  // typed-ahead keys must not reach the shell
-    }
-    ::tcsetattr(shared.tty_fd, TCSANOW, &shared.saved);
-}
-
-// Raw mode and the alternate screen again. Async-signal-safe.
-void take_terminal() {
-    ::tcsetattr(shared.tty_fd, TCSANOW, &shared.raw);
-    write_all(shared.tty_fd, shared.enter, shared.enter_length);
-}
-
-// Standard error back to where it was, with what was held back shown on it.
-// Async-signal-safe.
-void give_back_stderr() {
-    if (shared.real_stderr < 0) {
-        return;
-    }
-    ::dup2(shared.real_stderr, STDERR_FILENO);
-    char buffer[4096];
-    off_t offset = 0;
-    for (;;) {
-        ssize_t n = ::pread(shared.stderr_capture, buffer, sizeof buffer, offset);
-        if (n <= 0) {
-            break;
-        }
-        write_all(STDERR_FILENO, buffer, static_cast<std::size_t>(n));
-        offset += n;
-    }
-    ::ftruncate(shared.stderr_capture, 0);
-    ::lseek(shared.stderr_capture, 0, SEEK_SET);
-}
-
-// The last way out: the terminal as it was, standard error shown. Async-signal-safe.
-void restore_for_exit() {
-    bool was_taken = shared.taken != 0;
-    shared.taken = 0;
-    if (was_taken && !shared.released && !shared.suspended) {
-        put_terminal_back(true);
-    }
-    give_back_stderr();
-}
-
-// Puts back the action that was there before us (the default one where that was to
-// ignore the signal). Async-signal-safe.
-void restore_previous_action(int sig) {
-    struct sigaction action {};
-    if (struct sigaction* previous = previous_action(sig);
-        previous != nullptr && previous->sa_handler != SIG_IGN) {
-        action = *previous;
-    } else {
-        action.sa_handler = SIG_DFL;
-        sigemptyset(&action.sa_mask);
-    }
-    ::sigaction(sig, &action, nullptr);
-}
-
-// Hands the signal on to the action that was there before us (normally the default one,
-// which ends the process).
-void raise_again(int sig) {
-    restore_previous_action(sig);
-    ::raise(sig);  // blocked while this handler runs; delivered when it returns
-}
-
-void on_ending_signal(int sig) {
-    if (shared.released && (sig == SIGINT || sig == SIGQUIT)) {
-        return;  // meant for the child in the foreground, as with system()
-    }
-    restore_for_exit();
-    raise_again(sig);
-}
-
-void on_crash_signal(int sig, siginfo_t* info, void* /*context*/) {
-    restore_for_exit();
-    if (sig != SIGABRT && info != nullptr && info->si_code > 0) {
-        // A fault: with the previous action back in place, the faulting instruction runs
-        // again and reports itself (to the default action or a sanitizer).
-        restore_previous_action(sig);
-        return;
-    }
-    raise_again(sig);
-}
-
-void on_job_signal(int sig);
-
-void install_handler(int sig, void (*handler)(int), int flags,
-                     void (*info_handler)(int, siginfo_t*, void*) = nullptr) {
-    struct sigaction action {};
-    if (info_handler != nullptr) {
-        action.sa_sigaction = info_handler;
-        flags |= SA_SIGINFO;
-    } else {
-        action.sa_handler = handler;
-    }
-    sigemptyset(&action.sa_mask);
-    // Job control signals must not interrupt one another halfway.
-    for (int job_sig : job_signals) {
-        sigaddset(&action.sa_mask, job_sig);
-    }
-    action.sa_flags = flags;
-    ::sigaction(sig, &action, nullptr);
-}
-
-void on_job_signal(int sig) {
-    int saved_errno = errno;
-    if (sig == SIGWINCH) {
-        shared.resized = 1;
-        wake_main_loop();
-    } else if (sig == SIGTSTP) {
-        if (shared.taken && !shared.released && !shared.suspended) {
-            shared.suspended = 1;
-            put_terminal_back(false);
-        }
-        // Stop for real, with the default action, then come back here.
-        struct sigaction action {};
-        action.sa_handler = SIG_DFL;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGTSTP, &action, nullptr);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGTSTP);
-        ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-        ::raise(SIGTSTP);
-        ::sigprocmask(SIG_BLOCK, &set, nullptr);
-        install_handler(SIGTSTP, on_job_signal, SA_RESTART);
-    }
-    if (sig == SIGCONT || sig == SIGTSTP) {
-        // Continued: take the terminal again if we are in the foreground (a shell may have
-        // changed its modes while we were stopped), and draw everything again.
-        if (shared.taken && !shared.released) {
-            pid_t foreground = ::tcgetpgrp(shared.tty_fd);
-            if (foreground == ::getpgrp()) {
-                take_terminal();
-                shared.suspended = 0;
-            } else {
-                shared.suspended = 1;  // continued in the background: leave the terminal be
-            }
-            shared.repaint = 1;
-            wake_main_loop();
-        }
-    }
-    errno = saved_errno;
-}
-
-void install_signal_handlers() {
-    std::size_t n = 0;
-    auto save = [&n](int sig) {
-        SavedAction& saved = saved_actions[n++];
-        saved.signal = sig;
-        ::sigaction(sig, nullptr, &saved.action);
-        saved.installed = true;
-        return saved.action.sa_handler;
-    };
-    stack_t current{};
-    bool have_alternate_stack = false;
-    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
-        stack_t stack{};
-        stack.ss_sp = alternate_stack;
-        stack.ss_size = sizeof alternate_stack;
-        have_alternate_stack = ::sigaltstack(&stack, nullptr) == 0;
-    } else {
-        have_alternate_stack = true;  // someone (a sanitizer) already set one up
-    }
-    for (int sig : ending_signals) {
-        // A signal ignored when we started (nohup, a background job) stays ignored.
-        if (save(sig) != SIG_IGN) {
-            install_handler(sig, on_ending_signal, 0);
-        }
-    }
-    for (int sig : crash_signals) {
-        save(sig);
-        install_handler(sig, nullptr, have_alternate_stack ? SA_ONSTACK : 0, on_crash_signal);
-    }
-    for (int sig : job_signals) {
-        if (save(sig) != SIG_IGN) {
-            install_handler(sig, on_job_signal, SA_RESTART);
-        }
-    }
-}
-
-void uninstall_signal_handlers() {
-    for (SavedAction& saved : saved_actions) {
-        if (saved.installed) {
-            ::sigaction(saved.signal, &saved.action, nullptr);
-            saved.installed = false;
-        }
-    }
-}
 
 // ---- set-up helpers -------------------------------------------------------------------
 
@@ -329,15 +57,6 @@ std::string without_padding(const std::string& text) {
 std::string capability_or(const char* name, const char* fallback) {
     std::string value = without_padding(terminfo::string_capability(name));
     return value.empty() ? std::string(fallback) : value;
-}
-
-bool copy_sequence(const std::string& text, char* buffer, std::size_t& length) {
-    if (text.size() > sequence_capacity) {
-        return false;
-    }
-    std::memcpy(buffer, text.data(), text.size());
-    length = text.size();
-    return true;
 }
 
 bool names_utf8(const char* text) {
@@ -412,30 +131,6 @@ termios raw_mode(const termios& saved) {
     return raw;
 }
 
-// Whether standard error writes onto our terminal (then it would scribble over the screen).
-// tcgetsid succeeds only for the controlling terminal.
-bool stderr_is_terminal() {
-    return ::isatty(STDERR_FILENO) && ::tcgetsid(STDERR_FILENO) == ::getsid(0);
-}
-
-int anonymous_file() {
-    int fd = ::memfd_create("held-back-stderr", MFD_CLOEXEC);
-    if (fd >= 0) {
-        return fd;
-    }
-    const char* dir = std::getenv("TMPDIR");
-    fd =
-        ::open(dir != nullptr && *dir != '\0' ? dir : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    return fd;
-}
-
-void close_fd(int& fd) {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
-}
-
 // ---- the back end ---------------------------------------------------------------------
 
 class TerminalBackend;
@@ -473,11 +168,12 @@ class TerminalBackend final : public Backend {
     [[noreturn]] void end_by_signal(int sig);
     // The terminal has gone away: end as a hang-up would.
     [[noreturn]] void hang_up() { end_by_signal(SIGHUP); }
-    void send(std::string_view bytes) { write_all(tty_fd_, bytes.data(), bytes.size()); }
+    void send(std::string_view bytes) { write_all(tty_.get(), bytes.data(), bytes.size()); }
 
-    int tty_fd_ = -1;
-    int wake_read_fd_ = -1;
-    int wake_write_fd_ = -1;
+    UniqueFd tty_;
+    UniqueFd wake_read_;
+    UniqueFd wake_write_;
+    HeldBackStderr held_stderr_;
     bool open_ = false;
     AnsiWriter writer_;
     KeyDecoderConfig key_config_;
@@ -498,21 +194,19 @@ std::optional<std::string> TerminalBackend::open() {
     if (live_backend != nullptr) {
         return "the terminal is already in use by this program";
     }
-    tty_fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (tty_fd_ < 0) {
+    UniqueFd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!tty.valid()) {
         return std::string("not on a terminal: /dev/tty cannot be opened (") +
                std::strerror(errno) +
                "); start the program from a terminal window or a text console";
     }
-    if (!::isatty(tty_fd_) || ::tcgetattr(tty_fd_, &shared.saved) != 0) {
-        close_fd(tty_fd_);
+    if (!::isatty(tty.get()) || ::tcgetattr(tty.get(), &terminal_state.saved) != 0) {
         return "not on a terminal: /dev/tty is no terminal; start the program from a terminal "
                "window or a text console";
     }
     bool have_terminfo = terminfo::load();
     if (have_terminfo && terminfo::string_capability("cup").empty()) {
         const char* term = std::getenv("TERM");
-        close_fd(tty_fd_);
         return std::string("the terminal type \"") + (term != nullptr ? term : "") +
                "\" cannot place the cursor; start the program in a full-screen terminal "
                "(and set TERM to its type)";
@@ -535,43 +229,28 @@ std::optional<std::string> TerminalBackend::open() {
     std::string restore = capability_or("sgr0", "\x1b[0m") + "\x1b[?7h" +
                           capability_or("cnorm", "\x1b[?25h") + keypad_off +
                           capability_or("rmcup", "\x1b[?1049l");
-    if (!copy_sequence(enter, shared.enter, shared.enter_length) ||
-        !copy_sequence(restore, shared.restore, shared.restore_length)) {
-        close_fd(tty_fd_);
+    if (!set_terminal_sequences(enter, restore)) {
         return "the terminal's set-up strings (terminfo smcup, rmcup) are too long";
     }
 
     int pipe_fds[2] = {-1, -1};
     if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        close_fd(tty_fd_);
         return std::string("cannot set up the terminal: ") + std::strerror(errno);
     }
-    wake_read_fd_ = pipe_fds[0];
-    wake_write_fd_ = pipe_fds[1];
+    wake_read_.reset(pipe_fds[0]);
+    wake_write_.reset(pipe_fds[1]);
+    tty_ = std::move(tty);
 
-    shared.raw = raw_mode(shared.saved);
-    shared.tty_fd = tty_fd_;
-    shared.wake_fd = wake_write_fd_;
-    shared.released = 0;
-    shared.suspended = 0;
-    shared.repaint = 0;
-    shared.resized = 0;
+    terminal_state.raw = raw_mode(terminal_state.saved);
+    terminal_state.tty_fd = tty_.get();
+    terminal_state.wake_fd = wake_write_.get();
+    terminal_state.released = 0;
+    terminal_state.suspended = 0;
+    terminal_state.repaint = 0;
+    terminal_state.resized = 0;
 
     // Standard error is held back while the screen is up, when it would write onto it.
-    if (stderr_is_terminal()) {
-        int capture = anonymous_file();
-        int real = capture >= 0 ? ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3) : -1;
-        if (capture >= 0 && real >= 0) {
-            std::fflush(stderr);
-            ::dup2(capture, STDERR_FILENO);
-            shared.stderr_capture = capture;
-            shared.real_stderr = real;
-        } else {
-            if (capture >= 0) {
-                ::close(capture);
-            }
-        }
-    }
+    held_stderr_.start();
 
     install_signal_handlers();
     live_backend = this;
@@ -583,7 +262,7 @@ std::optional<std::string> TerminalBackend::open() {
             }
         });
     }
-    shared.taken = 1;
+    terminal_state.taken = 1;
     take_terminal();
     open_ = true;
     update_size();
@@ -601,19 +280,18 @@ void TerminalBackend::shut_down() {
     std::fflush(stderr);
     restore_for_exit();
     uninstall_signal_handlers();
-    close_fd(shared.real_stderr);
-    close_fd(shared.stderr_capture);
-    shared.tty_fd = -1;
-    shared.wake_fd = -1;
-    close_fd(tty_fd_);
-    close_fd(wake_read_fd_);
-    close_fd(wake_write_fd_);
+    held_stderr_.stop();
+    terminal_state.tty_fd = -1;
+    terminal_state.wake_fd = -1;
+    tty_.reset();
+    wake_read_.reset();
+    wake_write_.reset();
     live_backend = nullptr;
 }
 
 void TerminalBackend::update_size() {
     winsize size{};
-    if (::ioctl(tty_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    if (::ioctl(tty_.get(), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         rows_ = size.ws_row;
         cols_ = size.ws_col;
     } else {
@@ -626,12 +304,12 @@ void TerminalBackend::update_size() {
 // Acts on what the signal handlers reported. True when the screen was drawn again.
 bool TerminalBackend::handle_events() {
     bool must_repaint = false;
-    if (shared.resized) {
-        shared.resized = 0;
+    if (terminal_state.resized) {
+        terminal_state.resized = 0;
         must_repaint = true;
     }
-    if (shared.repaint) {
-        shared.repaint = 0;
+    if (terminal_state.repaint) {
+        terminal_state.repaint = 0;
         must_repaint = true;
     }
     if (must_repaint) {
@@ -641,7 +319,7 @@ bool TerminalBackend::handle_events() {
 }
 
 void TerminalBackend::repaint() {
-    if (!shared.taken || shared.released || shared.suspended) {
+    if (!terminal_state.taken || terminal_state.released || terminal_state.suspended) {
         return;
     }
     update_size();
@@ -684,7 +362,8 @@ void TerminalBackend::show_size_notice() {
 }
 
 void TerminalBackend::write_frame() {
-    if (!have_latest_ || !shared.taken || shared.released || shared.suspended) {
+    if (!have_latest_ || !terminal_state.taken || terminal_state.released ||
+        terminal_state.suspended) {
         return;  // drawn in full when the terminal is ours again
     }
     frame_pending_ = false;
@@ -713,18 +392,13 @@ void TerminalBackend::flush(const VideoMemory& video, bool force) {
 
 [[noreturn]] void TerminalBackend::end_by_signal(int sig) {
     shut_down();
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(sig, &action, nullptr);
-    ::raise(sig);
-    std::_Exit(128 + sig);
+    end_by_default_action(sig);
 }
 
 void TerminalBackend::read_input() {
     char buffer[4096];
     for (;;) {
-        pollfd p{tty_fd_, POLLIN, 0};
+        pollfd p{tty_.get(), POLLIN, 0};
         int ready = ::poll(&p, 1, 0);
         if (ready < 0 && errno == EINTR) {
             continue;
@@ -738,7 +412,7 @@ void TerminalBackend::read_input() {
             }
             return;
         }
-        ssize_t n = ::read(tty_fd_, buffer, sizeof buffer);
+        ssize_t n = ::read(tty_.get(), buffer, sizeof buffer);
         if (n > 0) {
             input_.append(buffer, static_cast<std::size_t>(n));
             last_input_ = Clock::now();
@@ -814,14 +488,14 @@ BiosKey TerminalBackend::read_key() {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(esc_delay_ - waited);
             timeout_ms = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
         }
-        pollfd fds[2] = {{tty_fd_, POLLIN, 0}, {wake_read_fd_, POLLIN, 0}};
+        pollfd fds[2] = {{tty_.get(), POLLIN, 0}, {wake_read_.get(), POLLIN, 0}};
         int ready = ::poll(fds, 2, timeout_ms);
         if (ready < 0) {
             continue;  // interrupted by a signal; its flags are handled above
         }
         if ((fds[1].revents & POLLIN) != 0) {
             char drain[64];
-            while (::read(wake_read_fd_, drain, sizeof drain) > 0) {
+            while (::read(wake_read_.get(), drain, sizeof drain) > 0) {
             }
         }
         if ((fds[0].revents & POLLIN) == 0 &&
@@ -838,30 +512,24 @@ void TerminalBackend::beep() {
 }
 
 void TerminalBackend::release_terminal() {
-    if (!open_ || shared.released) {
+    if (!open_ || terminal_state.released) {
         return;
     }
-    if (shared.taken && !shared.suspended) {
+    if (terminal_state.taken && !terminal_state.suspended) {
         put_terminal_back(false);  // keys typed ahead are for the child
     }
-    shared.released = 1;
-    if (shared.real_stderr >= 0) {
-        std::fflush(stderr);
-        ::dup2(shared.real_stderr, STDERR_FILENO);  // the child writes onto the terminal
-    }
+    terminal_state.released = 1;
+    held_stderr_.to_terminal();  // the child writes onto the terminal
 }
 
 void TerminalBackend::reclaim_terminal(const VideoMemory& video) {
     if (!open_) {
         return;
     }
-    if (shared.released) {
-        if (shared.stderr_capture >= 0) {
-            std::fflush(stderr);
-            ::dup2(shared.stderr_capture, STDERR_FILENO);
-        }
-        shared.released = 0;
-        shared.suspended = 0;
+    if (terminal_state.released) {
+        held_stderr_.to_capture();
+        terminal_state.released = 0;
+        terminal_state.suspended = 0;
         take_terminal();
     }
     latest_ = video;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/terminfo.h"
 #include "support/case_name.h"
 
 namespace host {
