@@ -89,16 +89,16 @@ int feed_command(int fd, pid_t pid, std::string_view bytes, std::size_t& sent, b
 // (it failed at once, or is not a printer command at all) has not printed it: that is a
 // failure too, found from what is left in the pipe.
 std::optional<std::string> pipe_to_command(const std::string& command, std::string_view bytes) {
-    int to_child[2];
-    if (::pipe2(to_child, O_CLOEXEC) != 0) {
+    int pipe_fds[2] = {-1, -1};
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
         return "printer |" + command + ": " + errno_text(errno);
     }
+    UniqueFd read_end(pipe_fds[0]);
+    UniqueFd write_end(pipe_fds[1]);
     FILE* errors = std::tmpfile();
     pid_t pid = ::fork();
     if (pid < 0) {
         int error = errno;
-        ::close(to_child[0]);
-        ::close(to_child[1]);
         if (errors != nullptr) {
             std::fclose(errors);
         }
@@ -106,7 +106,7 @@ std::optional<std::string> pipe_to_command(const std::string& command, std::stri
     }
     if (pid == 0) {
         ::signal(SIGPIPE, SIG_DFL);
-        ::dup2(to_child[0], STDIN_FILENO);
+        ::dup2(read_end.get(), STDIN_FILENO);
         int null_fd = ::open("/dev/null", O_WRONLY);
         if (null_fd >= 0) {
             ::dup2(null_fd, STDOUT_FILENO);
@@ -119,21 +119,21 @@ std::optional<std::string> pipe_to_command(const std::string& command, std::stri
     }
     // The read end stays open here, so that what the command leaves unread can be counted
     // after it ends (and a write never raises SIGPIPE).
-    ::fcntl(to_child[1], F_SETFL, ::fcntl(to_child[1], F_GETFL) | O_NONBLOCK);
+    ::fcntl(write_end.get(), F_SETFL, ::fcntl(write_end.get(), F_GETFL) | O_NONBLOCK);
     std::size_t sent = 0;
     bool ended = false;
     int status = 0;
-    int write_error = feed_command(to_child[1], pid, bytes, sent, ended, status);
-    ::close(to_child[1]);
+    int write_error = feed_command(write_end.get(), pid, bytes, sent, ended, status);
+    write_end.reset();
     if (!ended) {
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
     int left_in_pipe = 0;
-    if (::ioctl(to_child[0], FIONREAD, &left_in_pipe) != 0) {
+    if (::ioctl(read_end.get(), FIONREAD, &left_in_pipe) != 0) {
         left_in_pipe = 0;
     }
-    ::close(to_child[0]);
+    read_end.reset();
     std::size_t unread = bytes.size() - sent + static_cast<std::size_t>(left_in_pipe);
 
     std::string stderr_text;
@@ -170,45 +170,17 @@ std::variant<TextChannel, std::string> TextChannel::open_file(std::string_view d
                                                               bool truncate) {
     std::filesystem::path path = dos_path(dos_name);
     int flags = O_WRONLY | O_CLOEXEC | (truncate ? (O_CREAT | O_TRUNC) : O_APPEND);
-    int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) {
+    UniqueFd fd(::open(path.c_str(), flags, 0666));
+    if (!fd.valid()) {
         return path.string() + ": " + errno_text(errno);
     }
     TextChannel channel(Kind::file, path.string());
-    channel.fd_ = fd;
+    channel.fd_ = std::move(fd);
     return channel;
 }
 
 TextChannel TextChannel::open_printer(std::string destination) {
     return TextChannel(Kind::printer, std::move(destination));
-}
-
-TextChannel::TextChannel(TextChannel&& other) noexcept
-    : kind_(other.kind_),
-      name_(std::move(other.name_)),
-      fd_(other.fd_),
-      pending_(std::move(other.pending_)) {
-    other.fd_ = -1;
-}
-
-TextChannel& TextChannel::operator=(TextChannel&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        kind_ = other.kind_;
-        name_ = std::move(other.name_);
-        fd_ = other.fd_;
-        pending_ = std::move(other.pending_);
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-TextChannel::~TextChannel() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
 }
 
 void TextChannel::write(std::string_view bytes) {
@@ -220,7 +192,7 @@ void TextChannel::write(std::string_view bytes) {
     }
     if (kind_ == Kind::file && pending_.size() >= file_write_through_bytes) {
         // What fails here stays pending and is reported by the next flush.
-        write_pending(fd_, pending_);
+        write_pending(fd_.get(), pending_);
     }
 }
 
@@ -229,7 +201,7 @@ std::optional<std::string> TextChannel::flush() {
         return std::nullopt;
     }
     if (kind_ == Kind::file) {
-        if (int error = write_pending(fd_, pending_); error != 0) {
+        if (int error = write_pending(fd_.get(), pending_); error != 0) {
             return name_ + ": " + errno_text(error);
         }
         return std::nullopt;
@@ -241,13 +213,14 @@ std::optional<std::string> TextChannel::flush() {
         pending_.clear();
         return std::nullopt;
     }
-    int fd = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    UniqueFd fd(::open(name_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+    if (!fd.valid()) {
         return "printer " + name_ + ": " + errno_text(errno);
     }
-    int error = write_pending(fd, pending_);
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
+    int error = write_pending(fd.get(), pending_);
+    int close_error = fd.close();
+    if (error == 0) {
+        error = close_error;
     }
     if (error != 0) {
         return "printer " + name_ + ": " + errno_text(error);
@@ -256,16 +229,11 @@ std::optional<std::string> TextChannel::flush() {
 }
 
 std::optional<std::string> TextChannel::close() {
-    auto error = flush();
-    if (error) {
+    if (auto error = flush()) {
         return error;
     }
-    if (fd_ >= 0) {
-        int result = ::close(fd_);
-        fd_ = -1;
-        if (result != 0) {
-            return name_ + ": " + errno_text(errno);
-        }
+    if (int close_error = fd_.close(); close_error != 0) {
+        return name_ + ": " + errno_text(close_error);
     }
     return std::nullopt;
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <variant>
 
+#include "host/unique_fd.h"
+
 namespace host {
 
 class TextChannel {
@@ -22,9 +24,8 @@ class TextChannel {
     // into /bin/sh -c command). Nothing is sent until flush().
     static TextChannel open_printer(std::string destination);
 
-    TextChannel(TextChannel&&) noexcept;
-    TextChannel& operator=(TextChannel&&) noexcept;
-    ~TextChannel();
+    TextChannel(TextChannel&&) noexcept = default;
+    TextChannel& operator=(TextChannel&&) noexcept = default;
 
     Kind kind() const { return kind_; }
     const std::string& name() const { return name_; }
@@ -46,7 +47,7 @@ class TextChannel {
 
     Kind kind_ = Kind::file;
     std::string name_;     // file path or printer destination
-    int fd_ = -1;          // open file (file channels)
+    UniqueFd fd_;          // open file (file channels)
     std::string pending_;  // bytes not yet sent
 };
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "unique_fd.h"
+
 #ifndef QUARVEL_DATA_DIR
 #define QUARVEL_DATA_DIR "/usr/local/share/quarvel"
 #endif
@@ -99,29 +101,26 @@ std::optional<fs::path> find_data_file(std::string_view name) {
 }
 
 base::Result<FileText> read_file(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
         return base::Error{path.string() + ": " + std::strerror(errno)};
     }
     FileText result;
     result.path = path;
     char buffer[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            base::Error error{path.string() + ": " + std::strerror(errno)};
-            ::close(fd);
-            return error;
+            return base::Error{path.string() + ": " + std::strerror(errno)};
         }
         if (n == 0) {
             break;
         }
         result.bytes.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
     return result;
 }
 
@@ -140,19 +139,19 @@ base::Result<FileText> read_data_file(std::string_view name) {
 base::Result<void> write_file_whole(std::string_view dos_name, std::string_view bytes) {
     fs::path target = dos_path(dos_name);
     std::string temporary = target.string() + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
+    UniqueFd fd(::mkstemp(temporary.data()));
+    if (!fd.valid()) {
         return base::Error{"cannot create a temporary file beside " + target.string() + ": " +
                            std::strerror(errno)};
     }
     auto fail = [&](int error) {
-        ::close(fd);
+        fd.reset();
         ::unlink(temporary.c_str());
         return base::Error{target.string() + ": " + std::strerror(error)};
     };
     std::string_view rest = bytes;
     while (!rest.empty()) {
-        ssize_t n = ::write(fd, rest.data(), rest.size());
+        ssize_t n = ::write(fd.get(), rest.data(), rest.size());
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -164,13 +163,11 @@ base::Result<void> write_file_whole(std::string_view dos_name, std::string_view 
     // mkstemp makes the file private; a written file gets the usual permissions.
     mode_t mask = ::umask(0);
     ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0 || ::fsync(fd) != 0) {
+    if (::fchmod(fd.get(), 0666 & ~mask) != 0 || ::fsync(fd.get()) != 0) {
         return fail(errno);
     }
-    if (::close(fd) != 0) {
-        int error = errno;
-        ::unlink(temporary.c_str());
-        return base::Error{target.string() + ": " + std::strerror(error)};
+    if (int error = fd.close(); error != 0) {
+        return fail(error);
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         int error = errno;

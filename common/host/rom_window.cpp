@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "unique_fd.h"
+
 namespace host {
 
 RomWindow rom_from_bytes(std::string_view image, std::string source) {
@@ -30,8 +32,8 @@ std::variant<RomWindow, std::string> load_rom_image(const std::string& path) {
     auto failure = [&path](int error) {
         return "cannot read the ROM image " + path + ": " + std::strerror(error);
     };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
         return failure(errno);
     }
     // The tail of the file: a window twice the segment, slid down whenever it fills, so
@@ -43,21 +45,19 @@ std::variant<RomWindow, std::string> load_rom_image(const std::string& path) {
             std::memmove(window.data(), window.data() + rom_segment_bytes, rom_segment_bytes);
             held = rom_segment_bytes;
         }
-        ssize_t n = ::read(fd, window.data() + held, window.size() - held);
+        ssize_t n = ::read(fd.get(), window.data() + held, window.size() - held);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            int error = errno;
-            ::close(fd);
-            return failure(error);
+            return failure(errno);
         }
         if (n == 0) {
             break;
         }
         held += static_cast<std::size_t>(n);
     }
-    ::close(fd);
+    fd.reset();
     if (held == 0) {
         return "cannot use the ROM image " + path + ": the file is empty";
     }
@@ -65,8 +65,8 @@ std::variant<RomWindow, std::string> load_rom_image(const std::string& path) {
 }
 
 std::variant<RomWindow, std::string> read_machine_rom(const std::string& device) {
-    int fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::open(device.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
         return device + ": " + std::strerror(errno);
     }
     RomWindow rom;
@@ -74,23 +74,19 @@ std::variant<RomWindow, std::string> read_machine_rom(const std::string& device)
     // Some kernels refuse read() of /dev/mem but allow mmap, and the other way round; a
     // read that fails is tried again through mmap. A short read means the device ends
     // below 1 MiB: mapping it would fault, so that is reported instead.
-    ssize_t got = ::pread(fd, rom.bytes.data(), rom_segment_bytes, rom_segment_address);
+    ssize_t got = ::pread(fd.get(), rom.bytes.data(), rom_segment_bytes, rom_segment_address);
     if (got >= 0 && got != static_cast<ssize_t>(rom_segment_bytes)) {
-        ::close(fd);
         return device + ": only " + std::to_string(got) + " bytes at F0000h, not 65536";
     }
     if (got < 0) {
-        void* map =
-            ::mmap(nullptr, rom_segment_bytes, PROT_READ, MAP_SHARED, fd, rom_segment_address);
+        void* map = ::mmap(nullptr, rom_segment_bytes, PROT_READ, MAP_SHARED, fd.get(),
+                           rom_segment_address);
         if (map == MAP_FAILED) {
-            std::string error = device + ": " + std::strerror(errno);
-            ::close(fd);
-            return error;
+            return device + ": " + std::strerror(errno);
         }
         std::memcpy(rom.bytes.data(), map, rom_segment_bytes);
         ::munmap(map, rom_segment_bytes);
     }
-    ::close(fd);
     return rom;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "host/files.h"
+#include "host/unique_fd.h"
 
 namespace host {
 
@@ -32,41 +33,18 @@ std::filesystem::path resolve(std::string_view directory, std::string_view dos_n
 std::optional<StreamReader> StreamReader::open(std::string_view directory,
                                                std::string_view dos_name) {
     std::filesystem::path path = resolve(directory, dos_name);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
         return std::nullopt;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
         return std::nullopt;
     }
     StreamReader reader;
-    reader.fd_ = fd;
+    reader.fd_ = std::move(fd);
     reader.buffer_.resize(buffer_bytes);
     return reader;
-}
-
-StreamReader::StreamReader(StreamReader&& other) noexcept {
-    *this = std::move(other);
-}
-
-StreamReader& StreamReader::operator=(StreamReader&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = other.fd_;
-        failed_ = other.failed_;
-        at_end_ = other.at_end_;
-        buffer_ = std::move(other.buffer_);
-        start_ = other.start_;
-        end_ = other.end_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-StreamReader::~StreamReader() {
-    close();
 }
 
 std::string_view StreamReader::available() {
@@ -75,11 +53,11 @@ std::string_view StreamReader::available() {
     }
     start_ = 0;
     end_ = 0;
-    if (fd_ < 0 || failed_ || at_end_) {
+    if (!fd_.valid() || failed_ || at_end_) {
         return {};
     }
     for (;;) {
-        ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+        ssize_t n = ::read(fd_.get(), buffer_.data(), buffer_.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -96,10 +74,7 @@ std::string_view StreamReader::available() {
 }
 
 void StreamReader::close() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    fd_.reset();
 }
 
 std::optional<StreamWriter> StreamWriter::create(std::string_view directory,
@@ -108,12 +83,12 @@ std::optional<StreamWriter> StreamWriter::create(std::string_view directory,
     // the program reports, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
     std::filesystem::path path = resolve(directory, dos_name);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd.valid()) {
         return std::nullopt;
     }
     StreamWriter writer;
-    writer.fd_ = fd;
+    writer.fd_ = std::move(fd);
     writer.buffer_.reserve(buffer_bytes);
     return writer;
 }
@@ -136,15 +111,15 @@ std::optional<StreamWriter> StreamWriter::create_replacing(std::string_view dire
     }
     std::signal(SIGXFSZ, SIG_IGN);  // as in create()
     std::filesystem::path temporary = resolve(directory, temporary_name);
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd.valid()) {
         return std::nullopt;
     }
     if (exists) {
-        ::fchmod(fd, info.st_mode & 07777);  // a failure leaves the usual permissions
+        ::fchmod(fd.get(), info.st_mode & 07777);  // a failure leaves the usual permissions
     }
     StreamWriter writer;
-    writer.fd_ = fd;
+    writer.fd_ = std::move(fd);
     writer.buffer_.reserve(buffer_bytes);
     writer.temporary_path_ = temporary.string();
     writer.final_path_ = target.string();
@@ -158,12 +133,11 @@ StreamWriter::StreamWriter(StreamWriter&& other) noexcept {
 StreamWriter& StreamWriter::operator=(StreamWriter&& other) noexcept {
     if (this != &other) {
         close();
-        fd_ = other.fd_;
+        fd_ = std::move(other.fd_);
         failed_ = other.failed_;
         buffer_ = std::move(other.buffer_);
         temporary_path_ = std::move(other.temporary_path_);
         final_path_ = std::move(other.final_path_);
-        other.fd_ = -1;
         other.buffer_.clear();
         other.temporary_path_.clear();
         other.final_path_.clear();
@@ -176,7 +150,7 @@ StreamWriter::~StreamWriter() {
 }
 
 bool StreamWriter::write(std::string_view bytes) {
-    if (failed_ || fd_ < 0) {
+    if (failed_ || !fd_.valid()) {
         return false;
     }
     if (buffer_.size() + bytes.size() > buffer_bytes && !flush()) {
@@ -191,13 +165,13 @@ bool StreamWriter::write(std::string_view bytes) {
 }
 
 bool StreamWriter::flush() {
-    if (failed_ || fd_ < 0) {
+    if (failed_ || !fd_.valid()) {
         buffer_.clear();
         return false;
     }
     std::string_view rest = buffer_;
     while (!rest.empty()) {
-        ssize_t n = ::write(fd_, rest.data(), rest.size());
+        ssize_t n = ::write(fd_.get(), rest.data(), rest.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -212,25 +186,24 @@ bool StreamWriter::flush() {
 }
 
 bool StreamWriter::close() {
-    if (fd_ < 0) {
+    if (!fd_.valid()) {
         return !failed_;
     }
     bool ok = flush();
-    if (::close(fd_) != 0) {
+    if (fd_.close() != 0) {
         ok = false;
         failed_ = true;
     }
-    fd_ = -1;
     return ok;
 }
 
 bool StreamWriter::finish() {
-    if (fd_ < 0 || final_path_.empty()) {
+    if (!fd_.valid() || final_path_.empty()) {
         return close();
     }
     // On the disk before it takes the name, so a crash cannot leave a report that is
     // complete in name only.
-    bool ok = flush() && ::fsync(fd_) == 0;
+    bool ok = flush() && ::fsync(fd_.get()) == 0;
     ok = close() && ok;
     if (ok && ::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {
         ok = false;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/unique_fd.h"
+
 namespace host {
 
 class StreamReader {
@@ -16,11 +18,10 @@ class StreamReader {
     // such file, it is a directory, or it cannot be opened.
     static std::optional<StreamReader> open(std::string_view directory, std::string_view dos_name);
 
-    StreamReader(StreamReader&&) noexcept;
-    StreamReader& operator=(StreamReader&&) noexcept;
+    StreamReader(StreamReader&&) noexcept = default;
+    StreamReader& operator=(StreamReader&&) noexcept = default;
     StreamReader(const StreamReader&) = delete;
     StreamReader& operator=(const StreamReader&) = delete;
-    ~StreamReader();
 
     // The bytes read ahead and not yet taken; reads more when none are left. Empty at the
     // end of the file or when reading failed (then failed() is true).
@@ -36,7 +37,7 @@ class StreamReader {
   private:
     StreamReader() = default;
 
-    int fd_ = -1;
+    UniqueFd fd_;
     bool failed_ = false;
     bool at_end_ = false;
     std::string buffer_;
@@ -87,7 +88,7 @@ class StreamWriter {
   private:
     StreamWriter() = default;
 
-    int fd_ = -1;
+    UniqueFd fd_;
     bool failed_ = false;
     std::string buffer_;
     // For a replacement file: the name it is written under and the name it takes.
