@@ -66,11 +66,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto parsed = records::parse_signature_file(*database, argv[1]);
-    if (auto* error = std::get_if<records::ReadError>(&parsed)) {
-        std::fprintf(stderr, "check_texts: %s\n", error->message().c_str());
+    if (!parsed) {
+        std::fprintf(stderr, "check_texts: %s\n", parsed.error().message.c_str());
         return 2;
     }
-    const auto& table = std::get<records::SignatureTable>(parsed);
+    const records::SignatureTable& table = *parsed;
 
     std::set<std::pair<std::string, std::string>> faults;  // (key and field, why), once each
     std::vector<std::string> lines;
