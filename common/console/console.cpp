@@ -476,22 +476,23 @@ void Console::select_printer() {
 
 void Console::open_file(std::string_view dos_name, bool truncate) {
     auto opened = host::TextChannel::open_file(dos_name, truncate);
-    if (auto* error = std::get_if<std::string>(&opened)) {
+    if (!opened) {
         fatal(
             std::string(truncate ? "creating " : "opening for appending ") + std::string(dos_name),
-            *error);
+            opened.error().message);
     }
-    file_ = std::move(std::get<host::TextChannel>(opened));
+    file_ = std::move(opened).value();
     channel_ = Channel::file;
 }
 
 void Console::flush_printer_with_prompt(host::TextChannel& channel) {
     for (;;) {
-        auto error = channel.flush();
-        if (!error) {
+        auto flushed = channel.flush();
+        if (flushed) {
             return;
         }
-        switch (device_error_prompt(*error)) {
+        const std::string& error = flushed.error().message;
+        switch (device_error_prompt(error)) {
             case DeviceErrorChoice::retry:
                 continue;
             case DeviceErrorChoice::ignore:
@@ -501,7 +502,7 @@ void Console::flush_printer_with_prompt(host::TextChannel& channel) {
                 channel.discard();
                 fatal(channel.kind() == host::TextChannel::Kind::printer ? "printing"
                                                                          : "writing a file",
-                      *error);
+                      error);
         }
     }
 }
@@ -518,15 +519,16 @@ void Console::close_file() {
     if (file_) {
         flush_printer_with_prompt(*file_);
         for (;;) {
-            auto error = file_->close();
-            if (!error) {
+            auto closed = file_->close();
+            if (closed) {
                 break;
             }
-            DeviceErrorChoice choice = device_error_prompt(*error);
+            const std::string error = closed.error().message;
+            DeviceErrorChoice choice = device_error_prompt(error);
             if (choice == DeviceErrorChoice::cancel) {
                 file_.reset();
                 channel_ = Channel::screen;
-                fatal("closing a file", *error);
+                fatal("closing a file", error);
             }
             if (choice == DeviceErrorChoice::ignore) {
                 file_->discard();

@@ -88,10 +88,10 @@ int feed_command(int fd, pid_t pid, std::string_view bytes, std::size_t& sent, b
 // the message when it fails. A command that ends without reading everything it was sent
 // (it failed at once, or is not a printer command at all) has not printed it: that is a
 // failure too, found from what is left in the pipe.
-std::optional<std::string> pipe_to_command(const std::string& command, std::string_view bytes) {
+base::Result<void> pipe_to_command(const std::string& command, std::string_view bytes) {
     int pipe_fds[2] = {-1, -1};
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-        return "printer |" + command + ": " + errno_text(errno);
+        return base::Error{"printer |" + command + ": " + errno_text(errno)};
     }
     UniqueFd read_end(pipe_fds[0]);
     UniqueFd write_end(pipe_fds[1]);
@@ -102,7 +102,7 @@ std::optional<std::string> pipe_to_command(const std::string& command, std::stri
         if (errors != nullptr) {
             std::fclose(errors);
         }
-        return "printer |" + command + ": " + errno_text(error);
+        return base::Error{"printer |" + command + ": " + errno_text(error)};
     }
     if (pid == 0) {
         ::signal(SIGPIPE, SIG_DFL);
@@ -146,7 +146,7 @@ std::optional<std::string> pipe_to_command(const std::string& command, std::stri
     }
     std::string detail = first_line(stderr_text);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && write_error == 0 && unread == 0) {
-        return std::nullopt;
+        return {};
     }
     std::string message = "printer |" + command + ": ";
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
@@ -161,18 +161,17 @@ std::optional<std::string> pipe_to_command(const std::string& command, std::stri
     if (!detail.empty()) {
         message += " (" + detail + ")";
     }
-    return message;
+    return base::Error{message};
 }
 
 }  // namespace
 
-std::variant<TextChannel, std::string> TextChannel::open_file(std::string_view dos_name,
-                                                              bool truncate) {
+base::Result<TextChannel> TextChannel::open_file(std::string_view dos_name, bool truncate) {
     std::filesystem::path path = dos_path(dos_name);
     int flags = O_WRONLY | O_CLOEXEC | (truncate ? (O_CREAT | O_TRUNC) : O_APPEND);
     UniqueFd fd(::open(path.c_str(), flags, 0666));
     if (!fd.valid()) {
-        return path.string() + ": " + errno_text(errno);
+        return base::Error{path.string() + ": " + errno_text(errno)};
     }
     TextChannel channel(Kind::file, path.string());
     channel.fd_ = std::move(fd);
@@ -196,26 +195,26 @@ void TextChannel::write(std::string_view bytes) {
     }
 }
 
-std::optional<std::string> TextChannel::flush() {
+base::Result<void> TextChannel::flush() {
     if (pending_.empty()) {
-        return std::nullopt;
+        return {};
     }
     if (kind_ == Kind::file) {
         if (int error = write_pending(fd_.get(), pending_); error != 0) {
-            return name_ + ": " + errno_text(error);
+            return base::Error{name_ + ": " + errno_text(error)};
         }
-        return std::nullopt;
+        return {};
     }
     if (!name_.empty() && name_.front() == '|') {
-        if (auto error = pipe_to_command(name_.substr(1), pending_)) {
-            return error;
+        if (auto piped = pipe_to_command(name_.substr(1), pending_); !piped) {
+            return piped;
         }
         pending_.clear();
-        return std::nullopt;
+        return {};
     }
     UniqueFd fd(::open(name_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
     if (!fd.valid()) {
-        return "printer " + name_ + ": " + errno_text(errno);
+        return base::Error{"printer " + name_ + ": " + errno_text(errno)};
     }
     int error = write_pending(fd.get(), pending_);
     int close_error = fd.close();
@@ -223,19 +222,19 @@ std::optional<std::string> TextChannel::flush() {
         error = close_error;
     }
     if (error != 0) {
-        return "printer " + name_ + ": " + errno_text(error);
+        return base::Error{"printer " + name_ + ": " + errno_text(error)};
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> TextChannel::close() {
-    if (auto error = flush()) {
-        return error;
+base::Result<void> TextChannel::close() {
+    if (auto flushed = flush(); !flushed) {
+        return flushed;
     }
     if (int close_error = fd_.close(); close_error != 0) {
-        return name_ + ": " + errno_text(close_error);
+        return base::Error{name_ + ": " + errno_text(close_error)};
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace host

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "base/result.h"
 
 #include "host/unique_fd.h"
 
@@ -18,8 +18,7 @@ class TextChannel {
 
     // Opens a file: `truncate` creates or empties it, otherwise it must exist and writing
     // starts at its end. Fails with a message naming the file and the reason.
-    static std::variant<TextChannel, std::string> open_file(std::string_view dos_name,
-                                                            bool truncate);
+    static base::Result<TextChannel> open_file(std::string_view dos_name, bool truncate);
     // The printer device: `destination` is a file path (appended to) or "|command" (piped
     // into /bin/sh -c command). Nothing is sent until flush().
     static TextChannel open_printer(std::string destination);
@@ -34,11 +33,11 @@ class TextChannel {
     void write(std::string_view bytes);
     // Sends what is buffered. On failure the buffer is kept, so a retry sends it again,
     // and the message names the device and the reason.
-    std::optional<std::string> flush();
+    base::Result<void> flush();
     // Drops what is buffered (the user chose to ignore a device error).
     void discard() { pending_.clear(); }
     // Flushes and closes; failures to close a file are reported like flush failures.
-    std::optional<std::string> close();
+    base::Result<void> close();
 
     std::size_t pending_bytes() const { return pending_.size(); }
 

@@ -57,14 +57,15 @@ TEST_P(PrinterChannel, SucceedsOnlyWhenTheWholeOutputWasTaken) {
     host::TextChannel printer = host::TextChannel::open_printer(c.destination);
     std::string text = lines_of(c.bytes);
     printer.write(text);
-    std::optional<std::string> error = printer.flush();
+    base::Result<void> flushed = printer.flush();
     if (c.failure == nullptr) {
-        EXPECT_FALSE(error) << *error;
+        EXPECT_TRUE(flushed) << flushed.error().message;
         EXPECT_EQ(dir.read("taken.out"), with_crlf(text));
         EXPECT_EQ(printer.pending_bytes(), 0u);
     } else {
-        ASSERT_TRUE(error);
-        EXPECT_NE(error->find(c.failure), std::string::npos) << *error;
+        ASSERT_FALSE(flushed);
+        const std::string& error = flushed.error().message;
+        EXPECT_NE(error.find(c.failure), std::string::npos) << error;
         EXPECT_EQ(printer.pending_bytes(), with_crlf(text).size());  // kept for a retry
     }
 }
@@ -94,9 +95,9 @@ TEST(PrinterChannelRetry, AFailedFlushSendsEverythingOnTheNextTry) {
     TempDir dir;
     host::TextChannel printer = host::TextChannel::open_printer("spool/taken.out");
     printer.write("one\ntwo\n");
-    ASSERT_TRUE(printer.flush());
+    ASSERT_FALSE(printer.flush());
     std::filesystem::create_directory(dir.path() / "spool");
-    EXPECT_FALSE(printer.flush());
+    EXPECT_TRUE(printer.flush());
     EXPECT_EQ(dir.read("spool/taken.out"), "one\r\ntwo\r\n");
 }
 
@@ -141,18 +142,19 @@ TEST_P(PartialWrite, TheRetrySendsOnlyWhatIsMissing) {
             return host::TextChannel::open_printer("taken.out");
         }
         auto opened = host::TextChannel::open_file("taken.out", true);
-        return std::get<host::TextChannel>(std::move(opened));
+        return std::move(opened).value();
     }();
     channel.write(text);
     {
         FileSizeLimit limit(1000);
-        std::optional<std::string> error = channel.flush();
-        ASSERT_TRUE(error);
-        EXPECT_NE(error->find("taken.out"), std::string::npos) << *error;
+        base::Result<void> flushed = channel.flush();
+        ASSERT_FALSE(flushed);
+        const std::string& error = flushed.error().message;
+        EXPECT_NE(error.find("taken.out"), std::string::npos) << error;
     }
     EXPECT_EQ(dir.read("taken.out").size(), 1000u);
-    EXPECT_FALSE(channel.flush());
-    EXPECT_FALSE(channel.close());
+    EXPECT_TRUE(channel.flush());
+    EXPECT_TRUE(channel.close());
     EXPECT_EQ(dir.read("taken.out"), with_crlf(text));
 }
 
