@@ -230,12 +230,11 @@ TerminalRun terminal_pass() {
         times[1] = headless_pass();
         {
             auto backend = host::open_terminal_backend();
-            if (auto* error = std::get_if<std::string>(&backend)) {
-                std::fprintf(stderr, "%s\n", error->c_str());
+            if (!backend) {
+                std::fprintf(stderr, "%s\n", backend.error().message.c_str());
                 ::_exit(1);
             }
-            host::Host host(std::get<std::unique_ptr<host::Backend>>(std::move(backend)),
-                            host::HostSettings{});
+            host::Host host(std::move(backend).value(), host::HostSettings{});
             times[0] = timed_pass(host);
         }  // the terminal is given back here
         if (::write(report[1], times, sizeof times) != static_cast<ssize_t>(sizeof times)) {

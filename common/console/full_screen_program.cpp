@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "console/fatal.h"
 #include "host/host.h"
@@ -20,14 +19,14 @@ int run_full_screen_program(std::string_view program_name, const host::HostSetti
                             const std::function<void(Console&)>& program) {
     const std::string name(program_name);
     auto backend = host::open_terminal_backend();
-    if (auto* error = std::get_if<std::string>(&backend)) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), error->c_str());
+    if (!backend) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), backend.error().message.c_str());
         return 2;
     }
 
     std::optional<std::string> failure;
     {
-        host::Host host(std::get<std::unique_ptr<host::Backend>>(std::move(backend)), settings);
+        host::Host host(std::move(backend).value(), settings);
         if (rom) {
             host.set_rom(std::move(*rom));
         }

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <optional>
 #include <string_view>
 
 #include "host/ansi_writer.h"
@@ -144,7 +143,7 @@ class TerminalBackend final : public Backend {
     TerminalBackend& operator=(const TerminalBackend&) = delete;
     ~TerminalBackend() override { shut_down(); }
 
-    std::optional<std::string> open();
+    base::Result<void> open();
     void shut_down();
 
     void flush(const VideoMemory& video, bool force) override;
@@ -190,26 +189,27 @@ class TerminalBackend final : public Backend {
     bool too_small_ = false;
 };
 
-std::optional<std::string> TerminalBackend::open() {
+base::Result<void> TerminalBackend::open() {
     if (live_backend != nullptr) {
-        return "the terminal is already in use by this program";
+        return base::Error{"the terminal is already in use by this program"};
     }
     UniqueFd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!tty.valid()) {
-        return std::string("not on a terminal: /dev/tty cannot be opened (") +
-               std::strerror(errno) +
-               "); start the program from a terminal window or a text console";
+        return base::Error{std::string("not on a terminal: /dev/tty cannot be opened (") +
+                           std::strerror(errno) +
+                           "); start the program from a terminal window or a text console"};
     }
     if (!::isatty(tty.get()) || ::tcgetattr(tty.get(), &terminal_state.saved) != 0) {
-        return "not on a terminal: /dev/tty is no terminal; start the program from a terminal "
-               "window or a text console";
+        return base::Error{
+            "not on a terminal: /dev/tty is no terminal; start the program from a terminal "
+            "window or a text console"};
     }
     bool have_terminfo = terminfo::load();
     if (have_terminfo && terminfo::string_capability("cup").empty()) {
         const char* term = std::getenv("TERM");
-        return std::string("the terminal type \"") + (term != nullptr ? term : "") +
-               "\" cannot place the cursor; start the program in a full-screen terminal "
-               "(and set TERM to its type)";
+        return base::Error{std::string("the terminal type \"") + (term != nullptr ? term : "") +
+                           "\" cannot place the cursor; start the program in a full-screen "
+                           "terminal (and set TERM to its type)"};
     }
 
     key_config_ = key_config_from_terminfo();
@@ -230,12 +230,12 @@ std::optional<std::string> TerminalBackend::open() {
                           capability_or("cnorm", "\x1b[?25h") + keypad_off +
                           capability_or("rmcup", "\x1b[?1049l");
     if (!set_terminal_sequences(enter, restore)) {
-        return "the terminal's set-up strings (terminfo smcup, rmcup) are too long";
+        return base::Error{"the terminal's set-up strings (terminfo smcup, rmcup) are too long"};
     }
 
     int pipe_fds[2] = {-1, -1};
     if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        return std::string("cannot set up the terminal: ") + std::strerror(errno);
+        return base::Error{std::string("cannot set up the terminal: ") + std::strerror(errno)};
     }
     wake_read_.reset(pipe_fds[0]);
     wake_write_.reset(pipe_fds[1]);
@@ -269,7 +269,7 @@ std::optional<std::string> TerminalBackend::open() {
     if (too_small_) {
         show_size_notice();
     }
-    return std::nullopt;
+    return {};
 }
 
 void TerminalBackend::shut_down() {
@@ -540,10 +540,10 @@ void TerminalBackend::reclaim_terminal(const VideoMemory& video) {
 
 }  // namespace
 
-std::variant<std::unique_ptr<Backend>, std::string> open_terminal_backend() {
+base::Result<std::unique_ptr<Backend>> open_terminal_backend() {
     auto backend = std::make_unique<TerminalBackend>();
-    if (std::optional<std::string> error = backend->open()) {
-        return *error;
+    if (auto opened = backend->open(); !opened) {
+        return opened.error();
     }
     return std::unique_ptr<Backend>(std::move(backend));
 }

@@ -3,9 +3,8 @@
 #pragma once
 
 #include <memory>
-#include <string>
-#include <variant>
 
+#include "base/result.h"
 #include "host/backend.h"
 
 namespace host {
@@ -14,6 +13,6 @@ namespace host {
 // handlers that give it back. Fails with a message when the program has no terminal.
 // Standard output is left alone, so it may be redirected; standard error is held back
 // while the screen is up and shown after the terminal is restored.
-std::variant<std::unique_ptr<Backend>, std::string> open_terminal_backend();
+base::Result<std::unique_ptr<Backend>> open_terminal_backend();
 
 }  // namespace host

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <variant>
 
 #include "console/console.h"
 #include "host/host.h"
@@ -74,11 +73,11 @@ const char* key_name(console::KeyName name) {
 
 int main() {
     auto backend = host::open_terminal_backend();
-    if (auto* error = std::get_if<std::string>(&backend)) {
-        std::fprintf(stderr, "key_echo: %s\n", error->c_str());
+    if (!backend) {
+        std::fprintf(stderr, "key_echo: %s\n", backend.error().message.c_str());
         return 2;
     }
-    host::Host host(std::get<std::unique_ptr<host::Backend>>(std::move(backend)), {});
+    host::Host host(std::move(backend).value(), {});
     console::Console con(host);
     con.create_window(1, 0x07, 0x07, " keys ", 0, 0, 25, 80);
     con.write("ready\n");
