@@ -9,6 +9,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "host/cp437.h"
 #include "unique_fd.h"
 
 #ifndef QUARVEL_DATA_DIR
@@ -43,19 +44,43 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::string disk_name(std::string_view dos_name) {
+    std::string name;
+    name.reserve(dos_name.size());
+    for (char c : dos_name) {
+        auto byte = static_cast<std::uint8_t>(c);
+        if (byte < 0x80) {
+            name += c;
+        } else {
+            append_utf8(name, cp437_to_unicode(byte));
+        }
+    }
+    return name;
+}
+
 std::optional<fs::path> find_in_directory(const fs::path& directory, std::string_view name) {
+    std::string on_disk = disk_name(name);
     std::error_code ec;
-    fs::path exact = directory / fs::path(std::string(name));
-    if (fs::exists(exact, ec)) {
-        return exact;
+    for (std::string_view form : {std::string_view(on_disk), name}) {
+        fs::path exact = directory / fs::path(std::string(form));
+        if (fs::exists(exact, ec)) {
+            return exact;
+        }
     }
     std::optional<fs::path> found;
+    bool found_on_disk_form = false;
     for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
         std::string entry = it->path().filename().string();
-        if (equal_ignoring_case(entry, name)) {
-            if (!found || entry < found->filename().string()) {
-                found = it->path();  // the same choice every time when several differ in case
-            }
+        bool as_disk_form = equal_ignoring_case(entry, on_disk);
+        if (!as_disk_form && !equal_ignoring_case(entry, name)) {
+            continue;
+        }
+        // The same choice every time when several differ in case: the disk form first,
+        // then the smallest name.
+        if (!found || (as_disk_form && !found_on_disk_form) ||
+            (as_disk_form == found_on_disk_form && entry < found->filename().string())) {
+            found = it->path();
+            found_on_disk_form = as_disk_form;
         }
     }
     return found;
@@ -71,7 +96,7 @@ fs::path dos_path(std::string_view name) {
     if (auto found = find_in_directory(".", name)) {
         return found->filename();
     }
-    return fs::path(std::string(name));
+    return fs::path(disk_name(name));
 }
 
 std::vector<fs::path> data_directories() {
@@ -181,7 +206,7 @@ base::Result<void> write_file_whole(std::string_view dos_name, std::string_view 
 base::Result<void> rename_replacing(std::string_view from, std::string_view to) {
     fs::path source = dos_path(from);
     fs::path existing = dos_path(to);  // an older file of that name, in any letter case
-    fs::path target{std::string(to)};
+    fs::path target = fs::path(to).has_parent_path() ? fs::path(to) : fs::path(disk_name(to));
     // The older file goes only once the rename has worked: rename() itself replaces one of
     // exactly the new name, and one spelt in other letters is deleted after it. A rename
     // that fails thus leaves both files as they were.

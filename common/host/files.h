@@ -1,5 +1,7 @@
 // DOS file names on a Unix file system: names are looked up without regard to letter
-// case, read-only data files fall back to the installed data directory.
+// case, read-only data files fall back to the installed data directory. A DOS name holds
+// CP437 bytes; on the disk it is UTF-8, and a file that an older version made with the
+// raw CP437 bytes in its name is still found.
 #pragma once
 
 #include <filesystem>
@@ -12,13 +14,19 @@
 
 namespace host {
 
-// The entry of `directory` whose name equals `name` without regard to ASCII letter case;
-// an exact match wins over others. Empty when there is none.
+// The name a DOS name has on the disk: ASCII as it is, each byte 80h-FFh as the UTF-8
+// form of its CP437 character (82h, "é", becomes C3h A9h).
+std::string disk_name(std::string_view dos_name);
+
+// The entry of `directory` whose name equals `name`, in its disk form or as the raw
+// CP437 bytes, without regard to ASCII letter case; an exact match wins over others, the
+// disk form over the raw one. Empty when there is none.
 std::optional<std::filesystem::path> find_in_directory(const std::filesystem::path& directory,
                                                        std::string_view name);
 
 // A DOS name in the current directory: the existing file it names, or, when there is
-// none, the name as given (for creating it).
+// none, its disk form (for creating it). A name with a directory is a path the user
+// gave and is used as it stands.
 std::filesystem::path dos_path(std::string_view name);
 
 // Where read-only data files are searched after the current directory: QUARVEL_DATA_DIR

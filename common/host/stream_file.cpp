@@ -25,7 +25,7 @@ std::filesystem::path resolve(std::string_view directory, std::string_view dos_n
     if (auto found = find_in_directory(dir, dos_name)) {
         return *found;
     }
-    return dir / std::string(dos_name);
+    return dir / disk_name(dos_name);
 }
 
 }  // namespace

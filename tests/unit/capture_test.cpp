@@ -367,7 +367,8 @@ TEST_F(Capture, ANameOfAnImageNotInUseReplacesIt) {
     EXPECT_EQ(dir_.read("MYBIOS.rom"), image_ + quarvel::details_block({}));
 }
 
-TEST_F(Capture, AcceptedNamesArePassedToTheFileSystemUnchanged) {
+// The name reaches the disk as typed, its CP437 letters in UTF-8: 81h ("ü") is C3h BCh.
+TEST_F(Capture, AcceptedNamesReachTheFileSystemInUtf8) {
     for (std::string name : {std::string("_X1"),
                              std::string("\x81"
                                          "bc"),
@@ -377,8 +378,13 @@ TEST_F(Capture, AcceptedNamesArePassedToTheFileSystemUnchanged) {
             rig_.keys.push_key(host::key_enter);
         }
         quarvel::capture_rom(app_);
-        EXPECT_EQ(dir_.read(name + ".rom"), image_ + quarvel::details_block({})) << name;
-        fs::remove(dir_.path() / (name + ".rom"));
+        std::string on_disk = name == "\x81"
+                                      "bc"
+                                  ? "\xC3\xBC"
+                                    "bc"
+                                  : name;
+        EXPECT_EQ(dir_.read(on_disk + ".rom"), image_ + quarvel::details_block({})) << name;
+        fs::remove(dir_.path() / (on_disk + ".rom"));
     }
 }
 

@@ -3,6 +3,8 @@
 // found the same way.
 #include "host/files.h"
 
+#include "host/channel.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -52,7 +54,7 @@ TEST_P(DosLookUp, FindsTheFileWithoutRegardToLetterCase) {
     if (!GetParam().found) {
         EXPECT_FALSE(found) << found->string();
         EXPECT_EQ(host::dos_path(GetParam().looked_up),
-                  fs::path(GetParam().looked_up));  // to create
+                  fs::path(host::disk_name(GetParam().looked_up)));  // to create
         return;
     }
     ASSERT_TRUE(found);
@@ -85,7 +87,24 @@ INSTANTIATE_TEST_SUITE_P(
         LookUpCase{
             "several in other cases", {"Quarvel.dba", "QUARVEL.dba"}, "quarvel.DBA", "QUARVEL.dba"},
         LookUpCase{"a longer name is another file", {"quarvel.dbak"}, "quarvel.dba", std::nullopt},
-        LookUpCase{"only ASCII letters fold", {"\xC3\x89.TXT"}, "\xC3\xA9.txt", std::nullopt}),
+        // CP437 82h is "é" (C3h A9h in UTF-8), 90h is "É" (C3h 89h).
+        LookUpCase{"only ASCII letters fold", {"\xC3\x89.TXT"}, "\x82.txt", std::nullopt},
+        LookUpCase{"a CP437 name finds its UTF-8 file",
+                   {"\xC3\xA9t\xC3\xA9.ROM"},
+                   "\x82T\x82.rom",
+                   "\xC3\xA9t\xC3\xA9.ROM"},
+        LookUpCase{"and a file named with the raw CP437 bytes",
+                   {"\x82t\x82.rom"},
+                   "\x82T\x82.ROM",
+                   "\x82t\x82.rom"},
+        LookUpCase{"the UTF-8 form wins over the raw one",
+                   {"\x82t\x82.rom", "\xC3\xA9t\xC3\xA9.rom"},
+                   "\x82t\x82.rom",
+                   "\xC3\xA9t\xC3\xA9.rom"},
+        LookUpCase{"also in other letters",
+                   {"\x82t\x82.ROM", "\xC3\xA9T\xC3\xA9.rom"},
+                   "\x82t\x82.rom",
+                   "\xC3\xA9T\xC3\xA9.rom"}),
     test_support::CaseName());
 
 TEST(DosRename, ReplacesAnOlderFileOfTheNewNameInAnyLetterCase) {
@@ -95,6 +114,41 @@ TEST(DosRename, ReplacesAnOlderFileOfTheNewNameInAnyLetterCase) {
     EXPECT_TRUE(host::rename_replacing("ALL_64K.ROM", "Mine.rom"));
     EXPECT_EQ(files_in(dir.path()), std::set<std::string>{"Mine.rom"});
     EXPECT_EQ(dir.read("Mine.rom"), "new image");
+}
+
+// A name typed in CP437 is written as UTF-8, and replaces an older file of that name in
+// either form, so `ls` shows "été.rom".
+TEST(DosRename, ACp437NameIsUtf8OnTheDiskAndReplacesEitherForm) {
+    for (const char* older :
+         {"\x82t\x82.ROM", "\xC3\xA9t\xC3\xA9.rom", static_cast<const char*>(nullptr)}) {
+        TempDir dir;
+        dir.write("ALL_64K.ROM", "new image");
+        if (older != nullptr) {
+            dir.write(older, "old image");
+        }
+        EXPECT_TRUE(host::rename_replacing("ALL_64K.ROM", "\x82t\x82.rom"));
+        EXPECT_EQ(files_in(dir.path()), std::set<std::string>{"\xC3\xA9t\xC3\xA9.rom"});
+        EXPECT_EQ(dir.read("\xC3\xA9t\xC3\xA9.rom"), "new image");
+    }
+}
+
+// The same for the files a program writes and reads through its channels and streams.
+TEST(DosWrite, ACp437NameIsWrittenAndReadAsUtf8) {
+    TempDir dir;
+    EXPECT_TRUE(
+        host::write_file_whole("\x9A"
+                               "bc.TXT",
+                               "whole"));  // 9Ah is "Ü"
+    EXPECT_EQ(files_in(dir.path()), std::set<std::string>{"\xC3\x9C"
+                                                          "bc.TXT"});
+    EXPECT_EQ(host::dos_path("\x9A"
+                             "BC.txt"),
+              fs::path("\xC3\x9C"
+                       "bc.TXT"));
+    auto channel = host::TextChannel::open_file("\x81.txt", true);  // 81h is "ü"
+    ASSERT_TRUE(channel);
+    ASSERT_TRUE(channel->close());
+    EXPECT_TRUE(fs::exists(dir.path() / "\xC3\xBC.txt"));
 }
 
 TEST(DosRename, ToItsOwnNameInOtherLettersKeepsTheFile) {
