@@ -76,12 +76,21 @@ std::string ask(console::Console& con, const char* question) {
     return read_answer(con);
 }
 
+// The capture program's own last line, when it left one, stands on the status line
+// while the failure texts wait for the key: it says why, where the texts only guess.
 void report_capture_failure(console::Console& con) {
     con.clear_window();
     for (const char* text : failure_texts) {
         con.write(text);
     }
+    const std::string& reason = con.command_message();
+    if (!reason.empty()) {
+        console::show_status(con, reason);
+    }
     con.read_key();
+    if (!reason.empty()) {
+        console::show_status(con, " ");
+    }
     con.clear_window();
 }
 

@@ -47,14 +47,14 @@ int main(int argc, char** argv) {
 
     auto rom = host::open_rom_window(command_line.settings.rom_image);
     if (auto* error = std::get_if<std::string>(&rom)) {
-        std::fprintf(stderr, "rom_capt: %s\nrom_capt: %s not written\n", error->c_str(),
-                     image_file_name);
+        // One line: QUARVEL shows the last line of a capture program that failed.
+        std::fprintf(stderr, "rom_capt: %s not written: %s\n", image_file_name, error->c_str());
         return 1;
     }
     const host::RomWindow& window = std::get<host::RomWindow>(rom);
     std::string_view bytes(reinterpret_cast<const char*>(window.bytes.data()), window.bytes.size());
     if (auto written = host::write_file_whole(image_file_name, bytes); !written) {
-        std::fprintf(stderr, "rom_capt: cannot write %s: %s\n", image_file_name,
+        std::fprintf(stderr, "rom_capt: %s not written: %s\n", image_file_name,
                      written.error().message.c_str());
         return 1;
     }

@@ -570,6 +570,10 @@ int Console::run_command(const std::string& command_line) {
     return host_.run_command(command_line);
 }
 
+const std::string& Console::command_message() const {
+    return host_.command_message();
+}
+
 host::LocalTime Console::date_time() const {
     return host::local_time();
 }

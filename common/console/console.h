@@ -153,6 +153,8 @@ class Console {
                                           std::size_t length) const;
     // Runs a command line with the screen saved before and restored after.
     int run_command(const std::string& command_line);
+    // The last line the command wrote (it never reaches the terminal), in CP437.
+    const std::string& command_message() const;
     const std::string& command_tail() const { return command_tail_; }
     void set_command_tail(std::string tail) { command_tail_ = std::move(tail); }
     host::LocalTime date_time() const;

@@ -167,6 +167,45 @@ void append_utf8(std::string& out, char32_t code_point) {
     }
 }
 
+std::string cp437_from_utf8(std::string_view text) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto lead = static_cast<std::uint8_t>(text[i]);
+        std::size_t length = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xE  ? 3
+                             : (lead >> 3) == 0x1E ? 4
+                                                   : 0;
+        char32_t code_point = length == 1   ? lead
+                              : length == 2 ? (lead & 0x1Fu)
+                              : length == 3 ? (lead & 0x0Fu)
+                                            : (lead & 0x07u);
+        bool valid = length != 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            auto next = static_cast<std::uint8_t>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            code_point = (code_point << 6) | (next & 0x3Fu);
+        }
+        if (!valid) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        i += length;
+        if (code_point == U'\t') {
+            out += ' ';
+        } else if (code_point < 0x20 || code_point == 0x7F) {
+            continue;
+        } else if (auto byte = unicode_to_cp437(code_point)) {
+            out += static_cast<char>(*byte);
+        } else {
+            out += '?';
+        }
+    }
+    return out;
+}
+
 char cp437_to_ascii(std::uint8_t byte) {
     return ascii_table[byte];
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -18,6 +19,11 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point);
 
 // Appends the UTF-8 form of `code_point` to `out`.
 void append_utf8(std::string& out, char32_t code_point);
+
+// A UTF-8 text from outside the programs (another program's message) as CP437 bytes for
+// the screen: a tab is a blank, other control characters are dropped, and a character
+// with no CP437 form or a byte that is not UTF-8 becomes '?'.
+std::string cp437_from_utf8(std::string_view text);
 
 // A plain-ASCII stand-in for a CP437 byte, for terminals whose locale is not UTF-8:
 // box drawing becomes + - |, other non-ASCII glyphs a close letter or '?'.

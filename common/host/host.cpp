@@ -1,6 +1,8 @@
 #include "host/host.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "host/cp437.h"
 #include "host/files.h"
 
 namespace host {
@@ -60,6 +63,39 @@ std::optional<fs::path> find_command(const std::string& name) {
         }
     }
     return std::nullopt;
+}
+
+// An anonymous file for a child's output: nothing to remove afterwards, and the child
+// is never stopped by a full pipe. -1 when none can be made.
+int open_output_file() {
+    int fd = ::memfd_create("command-output", MFD_CLOEXEC);
+    if (fd >= 0) {
+        return fd;
+    }
+    const char* dir = std::getenv("TMPDIR");
+    return ::open(dir != nullptr && *dir != '\0' ? dir : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC,
+                  0600);
+}
+
+// The last line that is not blank in the last bytes of the child's output.
+std::string last_line_of(int fd) {
+    constexpr off_t tail_bytes = 4096;
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_size == 0) {
+        return {};
+    }
+    off_t start = info.st_size > tail_bytes ? info.st_size - tail_bytes : 0;
+    std::string tail(static_cast<std::size_t>(info.st_size - start), '\0');
+    ssize_t n = ::pread(fd, tail.data(), tail.size(), start);
+    tail.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    std::string_view text = tail;
+    std::size_t end = text.find_last_not_of(" \t\r\n");
+    if (end == std::string_view::npos) {
+        return {};
+    }
+    text = text.substr(0, end + 1);
+    std::size_t line_start = text.find_last_of("\r\n");
+    return std::string(text.substr(line_start == std::string_view::npos ? 0 : line_start + 1));
 }
 
 }  // namespace
@@ -124,9 +160,15 @@ int Host::run_command(const std::string& command_line) {
     ::sigaction(SIGINT, &ignore, &old_int);
     ::sigaction(SIGQUIT, &ignore, &old_quit);
 
+    int output = open_output_file();
     int status = -1;
     pid_t pid = ::fork();
     if (pid == 0) {
+        int sink = output >= 0 ? output : ::open("/dev/null", O_WRONLY);
+        if (sink >= 0) {
+            ::dup2(sink, STDOUT_FILENO);  // dup2 clears close-on-exec on the copies
+            ::dup2(sink, STDERR_FILENO);
+        }
         ::sigaction(SIGINT, &old_int, nullptr);
         ::sigaction(SIGQUIT, &old_quit, nullptr);
         ::signal(SIGINT, SIG_DFL);
@@ -151,6 +193,10 @@ int Host::run_command(const std::string& command_line) {
         exit_code = WEXITSTATUS(status);
     }
     capture_status_ = static_cast<std::uint8_t>(exit_code);  // 0-255; 0 for success
+    command_message_ = cp437_from_utf8(last_line_of(output));
+    if (output >= 0) {
+        ::close(output);
+    }
     return exit_code;
 }
 

@@ -46,8 +46,14 @@ class Host {
     // Runs a command line through /bin/sh -c with the terminal given back in normal mode,
     // and takes it again after. The command name is found without regard to letter case,
     // in the program's own directory first, then on PATH. The child's exit status is
-    // stored into the capture status byte (0 for success) and returned.
+    // stored into the capture status byte (0 for success) and returned. What the child
+    // writes to standard output and standard error does not reach the terminal, where it
+    // would stand on the normal screen after the program ends; its last line is kept as
+    // the command's message.
     int run_command(const std::string& command_line);
+    // The last line the latest command wrote, in CP437 for the screen; empty when it
+    // wrote nothing.
+    const std::string& command_message() const { return command_message_; }
 
   private:
     std::unique_ptr<Backend> backend_;
@@ -55,6 +61,7 @@ class Host {
     VideoMemory video_{};
     std::optional<RomWindow> rom_;
     std::uint8_t capture_status_ = 0;  // the data-area byte 0000:046Bh
+    std::string command_message_;
 };
 
 }  // namespace host

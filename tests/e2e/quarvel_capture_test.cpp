@@ -163,11 +163,33 @@ TEST(QuarvelCapture, TheRealCaptureProgramWritesTheWindowOfTheImage) {
         answer(session, question, "");
     }
     leave(session, dir);
+    // What the capture program prints stays off the terminal: nothing of it stands on the
+    // screen after QUARVEL has ended.
+    Screen after = session.transcript();
+    EXPECT_FALSE(after.contains("rom_capt")) << "the capture program's message outlived it";
+    EXPECT_FALSE(after.contains("ALL_64K.ROM"));
     // Four empty answers: the 24 tag bytes after the image.
     EXPECT_EQ(dir.read("_X1.rom"), dir.window() + details("", "", "", ""));
     EXPECT_EQ(dir.files(),
               (std::vector<std::string>{"_X1.rom", "bin", "quarvel.dba", "quarvel1.scr",
                                         "quarvel2.scr", "rom.bin", "stderr.txt"}));
+}
+
+// The real capture program cannot write ALL_64K.ROM (a directory stands there): its reason
+// is on QUARVEL's status line while the failure texts wait, and nowhere after.
+TEST(QuarvelCapture, TheRealCaptureProgramsReasonIsOnTheStatusLine) {
+    CaptureDir dir(CaptureProgram::real);
+    fs::create_directory(dir.path() / "ALL_64K.ROM");
+    TmuxSession session(dir.command(), dir.path().string());
+    ASSERT_TRUE(session.wait_until(menu_is_up));
+    session.send_keys({"C"});
+    ASSERT_TRUE(session.wait_for_text("Press Space to continue."));
+    EXPECT_EQ(session.capture().row(24).rfind("rom_capt: ALL_64K.ROM not written: ", 0), 0u)
+        << session.capture().row(24);
+    session.send_keys({"Space"});
+    leave(session, dir);
+    EXPECT_FALSE(session.transcript().contains("rom_capt"));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "ALL_64K.ROM"));
 }
 
 struct FailureCase {

@@ -5,6 +5,8 @@
 //   fail=N            write nothing, exit N
 //   partial=N         leave the first half of an image in ALL_64K.ROM, exit N
 //   lie               write nothing, exit 0 (a broken capture program)
+// Like the real one it says what it did: a line on standard output, and a line on
+// standard error when it fails.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -25,7 +27,10 @@ int main() {
     auto status_after = [&mode](std::string_view prefix) {
         return std::atoi(mode.c_str() + prefix.size());
     };
+    std::printf("capture stand-in: doing %s\n", mode.c_str());
     if (mode.rfind("fail=", 0) == 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "capture stand-in: told to fail with %d\n", status_after("fail="));
         return status_after("fail=");
     }
     if (mode == "lie") {

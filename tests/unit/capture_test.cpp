@@ -454,6 +454,23 @@ INSTANTIATE_TEST_SUITE_P(Modes, CaptureFailure,
                              return std::string(info.param.label);
                          });
 
+// What the capture program writes never reaches the terminal; when it fails, its last
+// line stands on the status line while the report waits for the key.
+TEST_F(Capture, TheCaptureProgramsLastLineIsShownOnlyOnTheStatusLine) {
+    capture_program_does("fail=7");
+    rig_.keys.push_text(" ");
+    quarvel::capture_rom(app_);
+    EXPECT_EQ(rig_.console.command_message(), "capture stand-in: told to fail with 7");
+    const host::VideoMemory& shown = rig_.keys.screens_at_reads.at(0);
+    std::string status_line;
+    for (int col = 0; col < host::screen_cols; ++col) {
+        status_line += static_cast<char>(shown.at(24, col).ch);
+    }
+    EXPECT_EQ(status_line.substr(0, status_line.find_last_not_of(' ') + 1),
+              "capture stand-in: told to fail with 7");
+    EXPECT_EQ(rig_.row_text(24).find_first_not_of(' '), std::string::npos);  // blank again
+}
+
 TEST_F(Capture, AFailedCaptureLeavesAnOlderImageAsItWas) {
     capture_program_does("fail=1");
     dir_.write("ALL_64K.ROM", "an image from before");

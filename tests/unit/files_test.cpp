@@ -5,10 +5,13 @@
 
 #include "host/channel.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -192,6 +195,38 @@ TEST(DosCommand, TheNameFindsTheProgramInAnyLetterCase) {
     EXPECT_EQ(dir.read("ran.txt"), "first|second|");
     EXPECT_EQ(rig.host.read_memory(0x0000, 0x046B), 4);  // the capture status byte
     EXPECT_EQ(rig.keys.releases, 1);                     // the terminal was handed over
+}
+
+// A command's output does not reach the program's standard output or error (the
+// terminal, whose normal screen would show it after the program ends); its last line is
+// kept, in CP437.
+TEST(DosCommand, WhatTheCommandWritesIsKeptFromTheTerminal) {
+    TempDir dir;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int saved_out = dup(STDOUT_FILENO);
+    int saved_err = dup(STDERR_FILENO);
+    int file = open("seen.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, STDOUT_FILENO);
+    dup2(file, STDERR_FILENO);
+    close(file);
+    HeadlessRig rig;
+    int status =
+        rig.host.run_command("printf 'first\\n'; printf 'd\\303\\251j\\303\\240\\tvu\\n\\n' >&2");
+    std::string after_nothing_said;
+    rig.host.run_command("true");
+    after_nothing_said = rig.host.command_message();
+    dup2(saved_out, STDOUT_FILENO);
+    dup2(saved_err, STDERR_FILENO);
+    close(saved_out);
+    close(saved_err);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dir.read("seen.txt"), "");
+    EXPECT_EQ(after_nothing_said, "");
+    rig.host.run_command("echo 'the last line'; echo; echo '  '");
+    EXPECT_EQ(rig.host.command_message(), "the last line");
+    rig.host.run_command("printf 'd\\303\\251j\\303\\240\\tvu\\342\\202\\254\\377\\n'");
+    EXPECT_EQ(rig.host.command_message(), "d\x82j\x85 vu??");  // no CP437 euro; FFh is not UTF-8
 }
 
 }  // namespace

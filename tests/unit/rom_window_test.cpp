@@ -273,6 +273,7 @@ TEST(RomCaptProgram, WithoutAReadableRomItWritesNothingAndFails) {
     std::string error = dir.read("capt.err");
     EXPECT_NE(error.find("missing.bin: No such file or directory"), std::string::npos) << error;
     EXPECT_NE(error.find("ALL_64K.ROM not written"), std::string::npos) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << "one line: " << error;
 }
 
 TEST(RomCaptProgram, AnImageThatCannotBeStoredLeavesNoPartialFile) {
@@ -283,7 +284,8 @@ TEST(RomCaptProgram, AnImageThatCannotBeStoredLeavesNoPartialFile) {
     dir.write("ALL_64K.ROM/inside", "x");
     EXPECT_EQ(run_rom_capt("QUARVEL_ROM=image.bin"), 1);
     std::string error = dir.read("capt.err");
-    EXPECT_NE(error.find("cannot write ALL_64K.ROM"), std::string::npos) << error;
+    EXPECT_EQ(error.rfind("rom_capt: ALL_64K.ROM not written: ", 0), 0u) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << "one line";
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir.path())) {
         names.push_back(entry.path().filename().string());
