@@ -11,11 +11,11 @@ using records::Argument;
 using records::Entry;
 
 // Checks an entry's arguments against a pattern of kinds: 'w' name, 'i' integer, 't' text.
-std::optional<std::string> argument_problem(const Entry& entry, std::string_view pattern,
-                                            std::string_view usage) {
+base::Result<void> check_arguments(const Entry& entry, std::string_view pattern,
+                                   std::string_view usage) {
     if (entry.args.size() != pattern.size()) {
-        return "expected " + std::string(usage) + ", found " + std::to_string(entry.args.size()) +
-               " arguments";
+        return base::Error{"expected " + std::string(usage) + ", found " +
+                           std::to_string(entry.args.size()) + " arguments"};
     }
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const Argument& arg = entry.args[i];
@@ -23,8 +23,9 @@ std::optional<std::string> argument_problem(const Entry& entry, std::string_view
                   (pattern[i] == 'i' && records::is_integer(arg)) ||
                   (pattern[i] == 't' && records::is_text(arg));
         if (!ok) {
-            return "expected " + std::string(usage) + ", found " + records::argument_kind(arg) +
-                   " as argument " + std::to_string(i + 1);
+            return base::Error{"expected " + std::string(usage) + ", found " +
+                               records::argument_kind(arg) + " as argument " +
+                               std::to_string(i + 1)};
         }
         // Rows, columns and lengths are 16-bit integers; a larger number must not wrap
         // round into a place on the screen.
@@ -32,16 +33,55 @@ std::optional<std::string> argument_problem(const Entry& entry, std::string_view
             long long value = std::get<long long>(arg);
             if (value < std::numeric_limits<std::int16_t>::min() ||
                 value > std::numeric_limits<std::int16_t>::max()) {
-                return "expected " + std::string(usage) + ", found " + std::to_string(value) +
-                       " as argument " + std::to_string(i + 1) + ", which is not a 16-bit integer";
+                return base::Error{"expected " + std::string(usage) + ", found " +
+                                   std::to_string(value) + " as argument " + std::to_string(i + 1) +
+                                   ", which is not a 16-bit integer"};
             }
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 int as_int(const Argument& arg) {
     return static_cast<int>(std::get<long long>(arg));
+}
+
+// Adds one entry of a layout file to `layout`; the error says what was expected.
+base::Result<void> add_layout_entry(const Entry& entry, CurrentLayout& layout) {
+    if (entry.name == "field") {
+        auto checked = check_arguments(entry, "wwiii", "field(name, type, row, column, length)");
+        if (!checked) {
+            return checked;
+        }
+        const std::string& type = std::get<records::Word>(entry.args[1]).text;
+        if (type != "int" && type != "str" && type != "real") {
+            return base::Error{"expected the field type int, str or real, found " + type};
+        }
+        layout.fields.push_back(LayoutField{std::get<records::Word>(entry.args[0]).text, type,
+                                            as_int(entry.args[2]), as_int(entry.args[3]),
+                                            as_int(entry.args[4])});
+        return {};
+    }
+    if (entry.name == "txtfield") {
+        auto checked = check_arguments(entry, "iiit", "txtfield(row, column, length, \"text\")");
+        if (!checked) {
+            return checked;
+        }
+        layout.texts.push_back(TextField{as_int(entry.args[0]), as_int(entry.args[1]),
+                                         as_int(entry.args[2]),
+                                         std::get<std::string>(entry.args[3])});
+        return {};
+    }
+    if (entry.name == "windowsize") {
+        auto checked = check_arguments(entry, "ii", "windowsize(rows, columns)");
+        if (!checked) {
+            return checked;
+        }
+        layout.sizes.push_back(WindowSize{as_int(entry.args[0]), as_int(entry.args[1])});
+        return {};
+    }
+    return base::Error{"expected a field(...), txtfield(...) or windowsize(...) entry, found " +
+                       entry.name + "(...)"};
 }
 
 }  // namespace
@@ -53,37 +93,8 @@ base::Result<void> read_layout(std::string_view text, std::string_view file_name
         return read.error();
     }
     for (const Entry& entry : *read) {
-        std::optional<std::string> problem;
-        if (entry.name == "field") {
-            problem = argument_problem(entry, "wwiii", "field(name, type, row, column, length)");
-            if (!problem) {
-                const std::string& type = std::get<records::Word>(entry.args[1]).text;
-                if (type != "int" && type != "str" && type != "real") {
-                    problem = "expected the field type int, str or real, found " + type;
-                } else {
-                    layout.fields.push_back(LayoutField{
-                        std::get<records::Word>(entry.args[0]).text, type, as_int(entry.args[2]),
-                        as_int(entry.args[3]), as_int(entry.args[4])});
-                }
-            }
-        } else if (entry.name == "txtfield") {
-            problem = argument_problem(entry, "iiit", "txtfield(row, column, length, \"text\")");
-            if (!problem) {
-                layout.texts.push_back(TextField{as_int(entry.args[0]), as_int(entry.args[1]),
-                                                 as_int(entry.args[2]),
-                                                 std::get<std::string>(entry.args[3])});
-            }
-        } else if (entry.name == "windowsize") {
-            problem = argument_problem(entry, "ii", "windowsize(rows, columns)");
-            if (!problem) {
-                layout.sizes.push_back(WindowSize{as_int(entry.args[0]), as_int(entry.args[1])});
-            }
-        } else {
-            problem = "expected a field(...), txtfield(...) or windowsize(...) entry, found " +
-                      entry.name + "(...)";
-        }
-        if (problem) {
-            return records::read_error(file_name, entry.line, *problem);
+        if (auto added = add_layout_entry(entry, layout); !added) {
+            return records::read_error(file_name, entry.line, added.error().message);
         }
     }
     return {};
