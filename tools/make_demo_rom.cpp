@@ -20,9 +20,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "host/files.h"
 #include "quarvel/rom_reader.h"
 #include "records/signature_db.h"
@@ -46,21 +47,21 @@ struct DemoImage {
     std::array<const char*, 65536> owner{};  // the field that placed a byte, or null
 };
 
-std::optional<std::string> place(DemoImage& image, std::uint16_t offset, std::string_view text,
-                                 const char* owner) {
+base::Result<void> place(DemoImage& image, std::uint16_t offset, std::string_view text,
+                         const char* owner) {
     for (char c : text) {
         auto byte = static_cast<std::uint8_t>(c);
         if (image.owner[offset] != nullptr && image.bytes[offset] != byte) {
             char where[64];
             std::snprintf(where, sizeof where, "F%04Xh", static_cast<unsigned>(offset));
-            return std::string(owner) + " and " + image.owner[offset] + " both need the byte at " +
-                   where;
+            return base::Error{std::string(owner) + " and " + image.owner[offset] +
+                               " both need the byte at " + where};
         }
         image.bytes[offset] = byte;
         image.owner[offset] = owner;
         offset = static_cast<std::uint16_t>(offset + 1);
     }
-    return std::nullopt;
+    return {};
 }
 
 // A hexadecimal number of exactly `digits` digits, its letters in one case only: the
@@ -114,7 +115,7 @@ void fill_from_key(DemoImage& image, std::string_view key) {
 // CRC-16/ARC starts from 0 and has no final exclusive-or, so over messages of one length
 // it is linear: the CRC of the range is the CRC with both bytes 0, exclusive-or the CRC of
 // each set bit of theirs alone in an otherwise zero range.
-std::optional<std::string> force_crc(DemoImage& image, std::uint16_t start, std::uint16_t target) {
+base::Result<void> force_crc(DemoImage& image, std::uint16_t start, std::uint16_t target) {
     // Two adjacent bytes: any sixteen consecutive bits of the message reach every CRC.
     std::optional<std::size_t> low;
     for (std::size_t offset = 0xFFFF; offset-- > start;) {
@@ -124,9 +125,8 @@ std::optional<std::string> force_crc(DemoImage& image, std::uint16_t start, std:
         }
     }
     if (!low) {
-        return std::string(
-            "the checksummed range has no two adjacent free bytes to make its "
-            "CRC true");
+        return base::Error{
+            "the checksummed range has no two adjacent free bytes to make its CRC true"};
     }
     const std::array<std::size_t, 2> patch = {*low, *low + 1};
     RomImage& rom = image.bytes;
@@ -156,14 +156,14 @@ std::optional<std::string> force_crc(DemoImage& image, std::uint16_t start, std:
             rom[patch[1]] = static_cast<std::uint8_t>(value >> 8);
             image.owner[patch[0]] = "the CRC";
             image.owner[patch[1]] = "the CRC";
-            return std::nullopt;
+            return {};
         }
     }
-    return std::string("no value of the two free bytes gives the CRC");
+    return base::Error{"no value of the two free bytes gives the CRC"};
 }
 
 // Builds the image of a record; the error says what stood in the way.
-std::variant<RomImage, std::string> make_demo_image(const records::SignatureRecord& record) {
+base::Result<RomImage> make_demo_image(const records::SignatureRecord& record) {
     DemoImage image;
     fill_from_key(image, record.bios_sig_file);
 
@@ -178,25 +178,28 @@ std::variant<RomImage, std::string> make_demo_image(const records::SignatureReco
         for (char c : *field.text) {
             if (quarvel::machine_char(static_cast<std::uint8_t>(c)) !=
                 static_cast<std::uint8_t>(c)) {
-                return std::string(field.name) + " \"" + *field.text +
-                       "\" holds a byte outside 20h-7Fh, which the ROM reader shows as FAh";
+                return base::Error{
+                    std::string(field.name) + " \"" + *field.text +
+                    "\" holds a byte outside 20h-7Fh, which the ROM reader shows as FAh"};
             }
         }
-        if (auto error =
-                place(image, quarvel::rom_offset_of(*field.address), *field.text, field.name)) {
-            return *error;
+        if (auto placed =
+                place(image, quarvel::rom_offset_of(*field.address), *field.text, field.name);
+            !placed) {
+            return placed.error();
         }
     }
     auto model = hex_byte(record.model);
     if (!model) {
-        return "model \"" + record.model + "\" is not two upper-case hexadecimal digits";
+        return base::Error{"model \"" + record.model +
+                           "\" is not two upper-case hexadecimal digits"};
     }
     std::string model_byte(1, static_cast<char>(*model));
-    if (auto error = place(image, quarvel::rom_offset_of(record.addr_model), model_byte, "model")) {
-        return *error;
-    }
-    if (auto error = place(image, quarvel::model_id_offset, model_byte, "the machine model byte")) {
-        return *error;
+    for (auto [offset, owner] : {std::pair{quarvel::rom_offset_of(record.addr_model), "model"},
+                                 std::pair{quarvel::model_id_offset, "the machine model byte"}}) {
+        if (auto placed = place(image, offset, model_byte, owner); !placed) {
+            return placed.error();
+        }
     }
     // The reset vector, unless a field stands there.
     bool vector_free = true;
@@ -205,7 +208,9 @@ std::variant<RomImage, std::string> make_demo_image(const records::SignatureReco
     }
     if (vector_free) {
         std::string jump(reset_jump.begin(), reset_jump.end());
-        place(image, reset_vector_offset, jump, "the reset vector");
+        if (auto placed = place(image, reset_vector_offset, jump, "the reset vector"); !placed) {
+            return placed.error();
+        }
     }
 
     // The filler is random, so a byte beside a text is often printable and would read as
@@ -226,26 +231,26 @@ std::variant<RomImage, std::string> make_demo_image(const records::SignatureReco
     }
     auto crc = crc_value(record.crc);
     if (!crc) {
-        return "crc \"" + record.crc + "\" is not four lower-case hexadecimal digits";
+        return base::Error{"crc \"" + record.crc + "\" is not four lower-case hexadecimal digits"};
     }
-    if (auto error = force_crc(image, quarvel::rom_offset_of(record.addr_crc), *crc)) {
-        return *error;
+    if (auto forced = force_crc(image, quarvel::rom_offset_of(record.addr_crc), *crc); !forced) {
+        return forced.error();
     }
 
     // What QUARVEL will read.
     const RomImage& rom = image.bytes;
     for (const Field& field : fields) {
         if (quarvel::rom_text_at(rom, *field.address, *field.text) != *field.text) {
-            return std::string("the ") + field.name + " does not read back";
+            return base::Error{std::string("the ") + field.name + " does not read back"};
         }
     }
     if (quarvel::model_id_text(quarvel::rom_byte(rom, quarvel::rom_offset_of(record.addr_model))) !=
             record.model ||
         quarvel::machine_model_id(rom) != record.model) {
-        return std::string("the model byte does not read back");
+        return base::Error{"the model byte does not read back"};
     }
     if (quarvel::crc_text(quarvel::rom_crc(rom, record.addr_crc)) != record.crc) {
-        return std::string("the CRC does not come out as the record's");
+        return base::Error{"the CRC does not come out as the record's"};
     }
     return rom;
 }
@@ -277,12 +282,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto image = make_demo_image(*record);
-    if (auto* error = std::get_if<std::string>(&image)) {
+    if (!image) {
         std::fprintf(stderr, "make_demo_rom: record %s of %s: %s\n", key.c_str(), database.c_str(),
-                     error->c_str());
+                     image.error().message.c_str());
         return 1;
     }
-    const RomImage& rom = std::get<RomImage>(image);
+    const RomImage& rom = *image;
     std::string_view bytes(reinterpret_cast<const char*>(rom.data()), rom.size());
     if (auto written = host::write_file_whole(output, bytes); !written) {
         std::fprintf(stderr, "make_demo_rom: %s\n", written.error().message.c_str());
