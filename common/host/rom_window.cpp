@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "unique_fd.h"
+#include "host/unique_fd.h"
 
 namespace host {
 
