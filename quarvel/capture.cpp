@@ -1,5 +1,6 @@
 #include "quarvel/capture.h"
 
+#include "base/ascii.h"
 #include "console/fatal.h"
 #include "console/popup_menu.h"
 #include "host/files.h"
@@ -45,25 +46,8 @@ constexpr std::string_view image_base_name = "ALL_64K";
 
 constexpr char tag_mark = '\xFE';
 
-bool is_ascii_letter(std::uint8_t ch) {
-    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
-}
-
-std::uint8_t ascii_upper(std::uint8_t ch) {
-    return (ch >= 'a' && ch <= 'z') ? static_cast<std::uint8_t>(ch - 'a' + 'A') : ch;
-}
-
 bool names_the_image(std::string_view name) {
-    if (name.size() != image_base_name.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (ascii_upper(static_cast<std::uint8_t>(name[i])) !=
-            static_cast<std::uint8_t>(image_base_name[i])) {
-            return false;
-        }
-    }
-    return true;
+    return ascii::equal_ignoring_case(name, image_base_name);
 }
 
 // One answer line; a line given up with Ctrl+Z counts as an empty answer.
@@ -116,7 +100,7 @@ std::string ask_capture_name(console::Console& con) {
 }  // namespace
 
 bool is_capture_name_letter(std::uint8_t ch) {
-    if (is_ascii_letter(ch)) {
+    if (ascii::is_letter(ch)) {
         return true;
     }
     // The accented letters of code page 437: 81h-A7h except 9Ch (the pound sign), and
@@ -137,7 +121,7 @@ bool capture_name_acceptable(std::string_view name) {
     }
     for (char c : name.substr(1)) {
         auto ch = static_cast<std::uint8_t>(c);
-        if (!is_capture_name_letter(ch) && !(ch >= '0' && ch <= '9') && ch != '_') {
+        if (!is_capture_name_letter(ch) && !ascii::is_digit(ch) && ch != '_') {
             return false;
         }
     }

@@ -1,5 +1,6 @@
 #include "quarvel/exact_scan.h"
 
+#include "base/ascii.h"
 #include "console/fatal.h"
 #include "console/popup_menu.h"
 #include "quarvel/capture.h"
@@ -122,10 +123,7 @@ void capture_invitation(Quarvel& app) {
     for (std::string_view text : invitation_text) {
         app.console.write(text);
     }
-    std::uint8_t ch = app.console.read_char();
-    if (ch >= 'a' && ch <= 'z') {
-        ch = static_cast<std::uint8_t>(ch - 'a' + 'A');
-    }
+    std::uint8_t ch = ascii::upper(app.console.read_char());
     if (ch == 'Y') {
         capture_rom(app);
         return;

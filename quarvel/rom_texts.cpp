@@ -6,12 +6,6 @@
 
 namespace quarvel {
 
-std::string lower_case(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), lower);
-    return result;
-}
-
 RomText sub_text(const RomText& run, std::size_t start, std::size_t max_chars) {
     std::string_view text = std::string_view(run.text).substr(start, max_chars);
     std::size_t first = text.find_first_not_of(' ');

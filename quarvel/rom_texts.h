@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "quarvel/rom_reader.h"
 
 namespace quarvel {
@@ -38,28 +39,15 @@ constexpr std::size_t text_min_chars = 4;
 constexpr bool is_value_char(std::uint8_t c) {
     return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\';
 }
-constexpr bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-constexpr bool is_upper(char c) {
-    return c >= 'A' && c <= 'Z';
-}
-constexpr bool is_lower(char c) {
-    return c >= 'a' && c <= 'z';
-}
-constexpr bool is_letter(char c) {
-    return is_upper(c) || is_lower(c);
-}
-constexpr bool is_alnum(char c) {
-    return is_letter(c) || is_digit(c);
-}
-constexpr char lower(char c) {
-    return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c;
-}
-constexpr char upper(char c) {
-    return is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c;
-}
-std::string lower_case(std::string_view text);
+// The text heuristics name the ASCII classes without their namespace.
+using ascii::is_alnum;
+using ascii::is_digit;
+using ascii::is_letter;
+using ascii::is_lower;
+using ascii::is_upper;
+using ascii::lower;
+using ascii::lower_case;
+using ascii::upper;
 
 // The text of `run` from `start`, at most `max_chars`, without blanks at either end.
 RomText sub_text(const RomText& run, std::size_t start, std::size_t max_chars);

@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "base/ascii.h"
 #include "talvor/address.h"
 #include "talvor/fatal_stop.h"
 #include "talvor/report.h"
@@ -40,9 +41,7 @@ std::string three_digits(int n) {
 void fold_case(std::string_view text, std::string& key) {
     key.assign(text);
     for (char& c : key) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
+        c = ascii::upper(c);
     }
 }
 

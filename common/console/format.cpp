@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/ascii.h"
+
 namespace console {
 
 namespace {
@@ -38,7 +40,7 @@ std::string format_text(std::string_view format, std::initializer_list<FormatArg
             ++j;
         }
         int width = 0;
-        while (j < format.size() && format[j] >= '0' && format[j] <= '9') {
+        while (j < format.size() && ascii::is_digit(format[j])) {
             width = width * 10 + (format[j] - '0');
             ++j;
         }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
+
 namespace console {
 
 std::uint8_t highlight_attr(std::uint8_t window_attr) {
@@ -11,7 +13,7 @@ std::uint8_t highlight_attr(std::uint8_t window_attr) {
 
 char key_letter(std::string_view item) {
     for (char c : item) {
-        if (c >= 'A' && c <= 'Z') {
+        if (ascii::is_upper(c)) {
             return c;
         }
     }
@@ -19,15 +21,13 @@ char key_letter(std::string_view item) {
 }
 
 int match_item(const std::vector<std::string>& items, std::uint8_t ch) {
-    char upper =
-        (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : static_cast<char>(ch);
+    char upper = ascii::upper(static_cast<char>(ch));
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (key_letter(items[i]) != 0 && key_letter(items[i]) == upper) {
             return static_cast<int>(i);
         }
     }
-    char lower =
-        (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : static_cast<char>(ch);
+    char lower = ascii::lower(static_cast<char>(ch));
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (!items[i].empty() && items[i].front() == lower) {
             return static_cast<int>(i);

@@ -9,8 +9,9 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/ascii.h"
 #include "host/cp437.h"
-#include "unique_fd.h"
+#include "host/unique_fd.h"
 
 #ifndef QUARVEL_DATA_DIR
 #define QUARVEL_DATA_DIR "/usr/local/share/quarvel"
@@ -25,24 +26,7 @@ namespace host {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](unsigned char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-        };
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string disk_name(std::string_view dos_name) {
     std::string name;
@@ -71,8 +55,8 @@ std::optional<fs::path> find_in_directory(const fs::path& directory, std::string
     bool found_on_disk_form = false;
     for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
         std::string entry = it->path().filename().string();
-        bool as_disk_form = equal_ignoring_case(entry, on_disk);
-        if (!as_disk_form && !equal_ignoring_case(entry, name)) {
+        bool as_disk_form = ascii::equal_ignoring_case(entry, on_disk);
+        if (!as_disk_form && !ascii::equal_ignoring_case(entry, name)) {
             continue;
         }
         // The same choice every time when several differ in case: the disk form first,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/ascii.h"
 #include "host/cp437.h"
 
 namespace host {
@@ -215,9 +216,7 @@ std::optional<BiosKey> character_key(char32_t code_point, Modifiers mods) {
     }
     if (code_point < 0x80 && mods.ctrl) {
         char32_t c = code_point;
-        if (c >= 'a' && c <= 'z') {
-            c -= 'a' - 'A';
-        }
+        c = ascii::upper(c);
         if (c >= '@' && c <= '_') {
             return ctrl_character(static_cast<std::uint8_t>(c - '@'));
         }
@@ -261,9 +260,7 @@ bool is_intermediate_byte(std::uint8_t b) {
 bool is_final_byte(std::uint8_t b) {
     return b >= 0x40 && b <= 0x7e;
 }
-bool is_digit(std::uint8_t b) {
-    return b >= '0' && b <= '9';
-}
+using ascii::is_digit;
 
 std::uint8_t byte_at(std::string_view input, std::size_t index) {
     return static_cast<std::uint8_t>(input[index]);
@@ -409,7 +406,7 @@ Parameters parse_parameters(std::string_view body) {
     bool in_subparameter = false;
     for (; pos < body.size(); ++pos) {
         char c = body[pos];
-        if (c >= '0' && c <= '9') {
+        if (is_digit(c)) {
             if (!in_subparameter) {
                 value = (value < 0 ? 0 : value) * 10 + (c - '0');
                 if (value > 100000) {

@@ -19,6 +19,7 @@
 #include <deque>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "host/ansi_writer.h"
 #include "host/key_decoder.h"
 #include "host/terminal_signals.h"
@@ -62,10 +63,7 @@ bool names_utf8(const char* text) {
     if (text == nullptr) {
         return false;
     }
-    std::string lower;
-    for (const char* p = text; *p != '\0'; ++p) {
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-    }
+    std::string lower = ascii::lower_case(text);
     return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 

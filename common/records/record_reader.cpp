@@ -4,18 +4,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/ascii.h"
+
 namespace records {
 
 namespace {
 
+using ascii::is_digit;
+
 bool is_name_start(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return ascii::is_letter(c) || c == '_';
 }
 bool is_name_char(char c) {
-    return is_name_start(c) || (c >= '0' && c <= '9');
-}
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
+    return is_name_start(c) || is_digit(c);
 }
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
