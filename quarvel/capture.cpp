@@ -3,6 +3,7 @@
 #include "base/ascii.h"
 #include "console/fatal.h"
 #include "console/popup_menu.h"
+#include "host/capture_file.h"
 #include "host/files.h"
 #include "host/host.h"
 
@@ -41,13 +42,11 @@ constexpr const char* boot_message_question =
 constexpr const char* comments_question =
     "\n Please enter any comments that may help us identify your BIOS/PC\n\n ";
 
-// The capture name that, with ".rom" added, is the image file's own name.
-constexpr std::string_view image_base_name = "ALL_64K";
-
 constexpr char tag_mark = '\xFE';
 
 bool names_the_image(std::string_view name) {
-    return ascii::equal_ignoring_case(name, image_base_name);
+    return ascii::equal_ignoring_case(std::string(name) + submission_extension,
+                                      host::capture_image_file);
 }
 
 // One answer line; a line given up with Ctrl+Z counts as an empty answer.
@@ -168,12 +167,12 @@ void capture_rom(Quarvel& app) {
 
     // Appending needs the image: a capture program that reported success without
     // writing it ends the program through the fatal report.
-    con.open_file(capture_image_file, false);
+    con.open_file(host::capture_image_file, false);
     con.write(details_block(details));
     con.close_file();
 
     if (auto renamed =
-            host::rename_replacing(capture_image_file, capture_name + submission_extension);
+            host::rename_replacing(host::capture_image_file, capture_name + submission_extension);
         !renamed) {
         console::fatal("giving the captured ROM its name", renamed.error().message);
     }

@@ -12,8 +12,6 @@ namespace quarvel {
 
 // The capture program, run through the command interpreter.
 constexpr const char* capture_command = "ROM_CAPT";
-// The image file it writes into the current directory.
-constexpr const char* capture_image_file = "ALL_64K.ROM";
 // The capture status byte it leaves at 0000:046Bh: 0 when the image was written.
 constexpr std::uint16_t capture_status_segment = 0x0000;
 constexpr std::uint16_t capture_status_offset = 0x046B;

@@ -7,13 +7,12 @@
 #include <string_view>
 #include <variant>
 
+#include "host/capture_file.h"
 #include "host/files.h"
 #include "host/options.h"
 #include "host/rom_window.h"
 
 namespace {
-
-constexpr const char* image_file_name = "ALL_64K.ROM";
 
 constexpr const char* usage_text =
     "Usage: rom_capt [--rom FILE]\n"
@@ -48,18 +47,19 @@ int main(int argc, char** argv) {
     auto rom = host::open_rom_window(command_line.settings.rom_image);
     if (auto* error = std::get_if<std::string>(&rom)) {
         // One line: QUARVEL shows the last line of a capture program that failed.
-        std::fprintf(stderr, "rom_capt: %s not written: %s\n", image_file_name, error->c_str());
+        std::fprintf(stderr, "rom_capt: %s not written: %s\n", host::capture_image_file,
+                     error->c_str());
         return 1;
     }
     const host::RomWindow& window = std::get<host::RomWindow>(rom);
     std::string_view bytes(reinterpret_cast<const char*>(window.bytes.data()), window.bytes.size());
-    if (auto written = host::write_file_whole(image_file_name, bytes); !written) {
-        std::fprintf(stderr, "rom_capt: %s not written: %s\n", image_file_name,
+    if (auto written = host::write_file_whole(host::capture_image_file, bytes); !written) {
+        std::fprintf(stderr, "rom_capt: %s not written: %s\n", host::capture_image_file,
                      written.error().message.c_str());
         return 1;
     }
     std::printf("rom_capt: %s written, the %zu bytes of the ROM at F0000h from %s\n",
-                host::dos_path(image_file_name).c_str(), window.bytes.size(),
+                host::dos_path(host::capture_image_file).c_str(), window.bytes.size(),
                 window.source.c_str());
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <variant>
 
+#include "host/capture_file.h"
 #include "host/files.h"
 #include "host/rom_window.h"
 
@@ -44,10 +45,11 @@ int main() {
     const auto& bytes = std::get<host::RomWindow>(window).bytes;
     std::string_view image(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (mode.rfind("partial=", 0) == 0) {
-        std::ofstream("ALL_64K.ROM", std::ios::binary) << image.substr(0, image.size() / 2);
+        std::ofstream(host::capture_image_file, std::ios::binary)
+            << image.substr(0, image.size() / 2);
         return status_after("partial=");
     }
-    if (auto written = host::write_file_whole("ALL_64K.ROM", image); !written) {
+    if (auto written = host::write_file_whole(host::capture_image_file, image); !written) {
         std::fprintf(stderr, "capture stand-in: %s\n", written.error().message.c_str());
         return 1;
     }
