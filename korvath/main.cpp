@@ -10,6 +10,7 @@
 #include "console/full_screen_program.h"
 #include "host/options.h"
 #include "korvath/browser.h"
+#include "version/version.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command_line.version) {
-        std::puts("korvath 1.28");
+        std::printf("korvath %s\n", version::korvath_version);
         return 0;
     }
 

@@ -9,6 +9,7 @@
 #include "host/rom_window.h"
 #include "quarvel/cli.h"
 #include "quarvel/main_menu.h"
+#include "version/version.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command_line.version) {
-        std::puts("quarvel 3.2");
+        std::printf("quarvel %s\n", version::system_version);
         return 0;
     }
 

@@ -11,6 +11,7 @@
 #include "host/files.h"
 #include "host/options.h"
 #include "host/rom_window.h"
+#include "version/version.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command_line.version) {
-        std::puts("rom_capt 3.2");
+        std::printf("rom_capt %s\n", version::system_version);
         return 0;
     }
 

@@ -6,6 +6,7 @@
 
 #include "host/plain_console.h"
 #include "talvor/talvor.h"
+#include "version/version.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (argument == "--version") {
-            std::puts("talvor 3.2");
+            std::printf("talvor %s\n", version::system_version);
             return 0;
         }
     }
