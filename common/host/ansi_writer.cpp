@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/cp437.h"
 
@@ -56,7 +57,49 @@ int visible_attr(std::uint8_t attr) {
     return attr & 0x7f;
 }
 
+// How light a CGA colour looks, for telling which of two colours is the brighter one.
+int lightness(int cga) {
+    const Rgb& rgb = cga_rgb[cga];
+    return 299 * rgb.r + 587 * rgb.g + 114 * rgb.b;
+}
+
+// Without colours an attribute shows as the PC's monochrome display shows it: a background
+// lighter than the foreground is reverse video (70h), blue on black is underlined (01h),
+// the intensity bit is bold. Attributes that look the same share one value: 07h normal,
+// 0Fh bold, 01h and 09h underlined, 70h and 78h reverse.
+int monochrome_attr(int attr) {
+    int fg = attr & 0x0f;
+    int bg = (attr >> 4) & 0x07;
+    int bold = fg & 0x08;
+    if (lightness(bg) > lightness(fg)) {
+        return 0x70 | bold;
+    }
+    if ((fg & 0x07) == 1 && bg == 0) {
+        return 0x01 | bold;
+    }
+    return 0x07 | bold;
+}
+
+// The attribute that the pen must hold to show `attr`.
+int pen_for(const TerminalCaps& caps, std::uint8_t attr) {
+    int visible = visible_attr(attr);
+    return caps.colours == ColourMode::monochrome ? monochrome_attr(visible) : visible;
+}
+
 }  // namespace
+
+LineDrawing line_drawing_from_acsc(std::string_view acsc, std::string enter, std::string leave) {
+    LineDrawing drawing;
+    drawing.enter = std::move(enter);
+    drawing.leave = std::move(leave);
+    for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
+        auto letter = static_cast<unsigned char>(acsc[i]);
+        if (letter < drawing.glyphs.size() && acsc[i + 1] != '\0') {
+            drawing.glyphs[letter] = acsc[i + 1];
+        }
+    }
+    return drawing;
+}
 
 void AnsiWriter::invalidate() {
     shown_.reset();
@@ -64,6 +107,7 @@ void AnsiWriter::invalidate() {
     term_row_ = -1;
     term_col_ = -1;
     cursor_visible_ = -1;
+    line_drawing_on_ = -1;
 }
 
 namespace {
@@ -74,11 +118,40 @@ struct RenderState {
     int& pen_attr;
     int& term_row;
     int& term_col;
+    int& line_drawing_on;
 };
+
+// Whether the glyph of `ch` goes out in the terminal's line-drawing set.
+bool in_line_drawing(const TerminalCaps& caps, std::uint8_t ch) {
+    if (caps.utf8 || !caps.line_drawing) {
+        return false;
+    }
+    char letter = cp437_to_vt100_graphic(ch);
+    return letter != 0 && caps.line_drawing->glyphs[static_cast<unsigned char>(letter)] != '\0';
+}
+
+void switch_line_drawing(RenderState& st, bool on) {
+    if (st.line_drawing_on == static_cast<int>(on)) {
+        return;
+    }
+    st.out += on ? st.caps.line_drawing->enter : st.caps.line_drawing->leave;
+    st.line_drawing_on = on;
+}
 
 void put_glyph(RenderState& st, std::uint8_t ch) {
     if (st.caps.utf8) {
         append_utf8(st.out, cp437_to_unicode(ch));
+        return;
+    }
+    if (!st.caps.line_drawing) {
+        st.out += cp437_to_ascii(ch);
+        return;
+    }
+    bool drawn = in_line_drawing(st.caps, ch);
+    switch_line_drawing(st, drawn);
+    if (drawn) {
+        st.out +=
+            st.caps.line_drawing->glyphs[static_cast<unsigned char>(cp437_to_vt100_graphic(ch))];
     } else {
         st.out += cp437_to_ascii(ch);
     }
@@ -111,6 +184,19 @@ void set_pen(RenderState& st, int attr) {
     int old_fg = old < 0 ? -1 : old & 0x0f;
     int old_bg = old < 0 ? -1 : (old >> 4) & 0x07;
     switch (st.caps.colours) {
+        case ColourMode::monochrome:
+            // Few enough combinations that each change starts from the default pen.
+            parts = "0";
+            if ((attr & 0x08) != 0) {
+                append_part(parts, "1");
+            }
+            if ((attr & 0x07) == 1) {
+                append_part(parts, "4");
+            }
+            if ((attr & 0x70) != 0) {
+                append_part(parts, "7");
+            }
+            break;
         case ColourMode::ansi16:
             if (fg != old_fg) {
                 append_part(parts, std::to_string(bright ? 90 + ansi_colour(fg - 8)
@@ -171,7 +257,10 @@ void move_to(RenderState& st, const VideoMemory& video, int row, int col) {
         bool can_rewrite = true;
         for (int c = st.term_col; c < col && can_rewrite; ++c) {
             const Cell& cell = video.at(row, c);
-            can_rewrite = visible_attr(cell.attr) == st.pen_attr;
+            // Rewritten in the current pen and character set only.
+            can_rewrite = pen_for(st.caps, cell.attr) == st.pen_attr &&
+                          (!st.caps.line_drawing ||
+                           in_line_drawing(st.caps, cell.ch) == (st.line_drawing_on == 1));
             rewrite_size += glyph_size(st.caps, cell.ch);
         }
         if (can_rewrite && rewrite_size <= jump_size) {
@@ -203,13 +292,14 @@ std::string AnsiWriter::render(const VideoMemory& video) {
         term_row_ = 0;
         term_col_ = 0;
         cursor_visible_ = -1;
+        line_drawing_on_ = -1;
     }
     if (!video.cursor_visible && cursor_visible_ != 0) {
         // Hidden before drawing, so it does not run along the changes.
         out += "\x1b[?25l";
         cursor_visible_ = 0;
     }
-    RenderState st{caps_, out, pen_attr_, term_row_, term_col_};
+    RenderState st{caps_, out, pen_attr_, term_row_, term_col_, line_drawing_on_};
     for (int row = 0; row < screen_rows; ++row) {
         for (int col = 0; col < screen_cols; ++col) {
             const Cell& cell = video.at(row, col);
@@ -217,7 +307,7 @@ std::string AnsiWriter::render(const VideoMemory& video) {
                 continue;
             }
             move_to(st, video, row, col);
-            set_pen(st, visible_attr(cell.attr));
+            set_pen(st, pen_for(caps_, cell.attr));
             put_glyph(st, cell.ch);
             ++term_col_;
             if (term_col_ >= screen_cols) {
@@ -226,6 +316,11 @@ std::string AnsiWriter::render(const VideoMemory& video) {
                 term_col_ = -1;
             }
         }
+    }
+    if (line_drawing_on_ == 1) {
+        // Left in the normal set, so that nothing written outside a frame comes out as
+        // line drawing.
+        switch_line_drawing(st, false);
     }
     if (video.cursor_visible) {
         int row = std::clamp(video.cursor_row, 0, screen_rows - 1);

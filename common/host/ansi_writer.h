@@ -5,20 +5,40 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/video.h"
 
 namespace host {
 
 enum class ColourMode {
-    ansi8,      // 8 colours: the bright foregrounds become bold
-    ansi16,     // SGR 30-37/40-47 and 90-97 for the bright foregrounds
-    truecolor,  // the exact CGA colours as 24-bit RGB
+    monochrome,  // no colours (a terminal without them, or NO_COLOR): bold, underline and
+                 // reverse video stand for the attributes, as on the PC's monochrome display
+    ansi8,       // 8 colours: the bright foregrounds become bold
+    ansi16,      // SGR 30-37/40-47 and 90-97 for the bright foregrounds
+    truecolor,   // the exact CGA colours as 24-bit RGB
 };
+
+// The terminal's own line-drawing characters (terminfo smacs, rmacs and acsc), for a
+// terminal that is not sent UTF-8.
+struct LineDrawing {
+    std::string enter;  // switches to the line-drawing set
+    std::string leave;  // and back
+    // For each letter of the VT100 line-drawing set, the byte that draws it in this
+    // terminal's set; 0 where the terminal has no such character.
+    std::array<char, 128> glyphs{};
+};
+
+// The VT100 line-drawing set as terminfo names it (acsc pairs of the VT100 letter and the
+// terminal's byte).
+LineDrawing line_drawing_from_acsc(std::string_view acsc, std::string enter, std::string leave);
 
 struct TerminalCaps {
     ColourMode colours = ColourMode::ansi16;
-    bool utf8 = true;  // false: box characters and other glyphs fall back to plain ASCII
+    // False: box characters and other glyphs go out in the terminal's line-drawing set
+    // where it has them, else as plain ASCII.
+    bool utf8 = true;
+    std::optional<LineDrawing> line_drawing;  // none: plain ASCII only
 };
 
 class AnsiWriter {
@@ -39,6 +59,7 @@ class AnsiWriter {
     int term_row_ = -1;  // where the terminal's cursor stands; -1 unknown
     int term_col_ = -1;
     int cursor_visible_ = -1;
+    int line_drawing_on_ = -1;  // whether the terminal is in its line-drawing set; -1 unknown
 };
 
 }  // namespace host

@@ -124,6 +124,33 @@ constexpr std::array<char, 256> make_ascii_table() {
 
 constexpr std::array<char, 256> ascii_table = make_ascii_table();
 
+// CP437 bytes and the letters that name the same glyph in the VT100 line-drawing set
+// (the letters of terminfo's acsc). That set has single lines only: a double or mixed line
+// is drawn as the single line of the same shape.
+constexpr std::array<std::pair<std::uint8_t, char>, 52> vt100_graphics = {{
+    {0x04, '`'},                                         // diamond
+    {0xB0, 'a'}, {0xB1, 'a'}, {0xB2, 'a'},               // shades: the checker board
+    {0xB3, 'x'}, {0xBA, 'x'},                            // vertical line
+    {0xB4, 'u'}, {0xB5, 'u'}, {0xB6, 'u'}, {0xB9, 'u'},  // tee pointing left
+    {0xB7, 'k'}, {0xB8, 'k'}, {0xBB, 'k'}, {0xBF, 'k'},  // upper right corner
+    {0xBC, 'j'}, {0xBD, 'j'}, {0xBE, 'j'}, {0xD9, 'j'},  // lower right corner
+    {0xC0, 'm'}, {0xC8, 'm'}, {0xD3, 'm'}, {0xD4, 'm'},  // lower left corner
+    {0xC1, 'v'}, {0xCA, 'v'}, {0xCF, 'v'}, {0xD0, 'v'},  // tee pointing up
+    {0xC2, 'w'}, {0xCB, 'w'}, {0xD1, 'w'}, {0xD2, 'w'},  // tee pointing down
+    {0xC3, 't'}, {0xC6, 't'}, {0xC7, 't'}, {0xCC, 't'},  // tee pointing right
+    {0xC4, 'q'}, {0xCD, 'q'},                            // horizontal line
+    {0xC5, 'n'}, {0xCE, 'n'}, {0xD7, 'n'}, {0xD8, 'n'},  // crossing
+    {0xC9, 'l'}, {0xD5, 'l'}, {0xD6, 'l'}, {0xDA, 'l'},  // upper left corner
+    {0xDB, '0'},                                         // solid block
+    {0x9C, '}'},                                         // pound sign
+    {0xE3, '{'},                                         // pi
+    {0xF1, 'g'},                                         // plus or minus
+    {0xF2, 'z'},                                         // greater than or equal
+    {0xF3, 'y'},                                         // less than or equal
+    {0xF8, 'f'},                                         // degree
+    {0xFA, '~'},                                         // centred dot
+}};
+
 }  // namespace
 
 char32_t cp437_to_unicode(std::uint8_t byte) {
@@ -208,6 +235,15 @@ std::string cp437_from_utf8(std::string_view text) {
 
 char cp437_to_ascii(std::uint8_t byte) {
     return ascii_table[byte];
+}
+
+char cp437_to_vt100_graphic(std::uint8_t byte) {
+    for (const auto& [cp437, letter] : vt100_graphics) {
+        if (cp437 == byte) {
+            return letter;
+        }
+    }
+    return 0;
 }
 
 }  // namespace host

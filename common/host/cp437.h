@@ -29,4 +29,8 @@ std::string cp437_from_utf8(std::string_view text);
 // box drawing becomes + - |, other non-ASCII glyphs a close letter or '?'.
 char cp437_to_ascii(std::uint8_t byte);
 
+// The letter of the VT100 line-drawing set (the set terminfo's acsc maps) that shows the
+// glyph of CP437 byte `byte`, or 0 when none does. Double lines become single ones.
+char cp437_to_vt100_graphic(std::uint8_t byte);
+
 }  // namespace host

@@ -7,6 +7,8 @@
 #include <vterm.h>
 
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -65,6 +67,12 @@ class EmulatedTerminal {
         return pos;
     }
     bool bold(int row, int col) const { return cell(row, col).attrs.bold != 0; }
+    bool underlined(int row, int col) const { return cell(row, col).attrs.underline != 0; }
+    bool reversed(int row, int col) const { return cell(row, col).attrs.reverse != 0; }
+    bool default_colours(int row, int col) const {
+        VTermScreenCell c = cell(row, col);
+        return VTERM_COLOR_IS_DEFAULT_FG(&c.fg) && VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
+    }
     bool cursor_visible() const { return cursor_visible_; }
 
   private:
@@ -114,16 +122,116 @@ std::uint32_t cga_rgb(int cga) {
     return palette[cga];
 }
 
+// How the PC's monochrome display shows the attributes the programs use; without colours
+// the terminal must show them the same way.
+struct MonochromeLook {
+    std::uint8_t attr;
+    bool bold;
+    bool underline;
+    bool reverse;
+};
+constexpr MonochromeLook monochrome_looks[] = {
+    {0x07, false, false, false},  // normal
+    {0x70, false, false, true},   // reverse: the status line, menu bars
+    {0x71, false, false, true},   // blue on grey: a menu bar over 17h
+    {0x78, true, false, true},    //
+    {0x01, false, true, false},   // underlined: KORVATH's cursor label
+    {0x09, true, true, false},    //
+    {0x0F, true, false, false},   // bright
+    {0x17, false, false, false},  // grey on blue: QUARVEL's colour window
+    {0x1E, true, false, false},   // yellow on blue
+    {0x4F, true, false, false},   // white on red
+    {0x30, false, false, true},   // black on cyan
+    {0x87, false, false, false},  // blink is never shown
+};
+
+const MonochromeLook* monochrome_look(std::uint8_t attr) {
+    for (const MonochromeLook& look : monochrome_looks) {
+        if (look.attr == attr) {
+            return &look;
+        }
+    }
+    return nullptr;
+}
+
+// What the DEC line-drawing set shows for the letters of terminfo's acsc (libvterm draws
+// the less-or-equal and greater-or-equal signs slanted).
+char32_t dec_graphic(char letter) {
+    switch (letter) {
+        case '`':
+            return U'\u25C6';
+        case 'a':
+            return U'\u2592';
+        case 'f':
+            return U'\u00B0';
+        case 'g':
+            return U'\u00B1';
+        case 'j':
+            return U'\u2518';
+        case 'k':
+            return U'\u2510';
+        case 'l':
+            return U'\u250C';
+        case 'm':
+            return U'\u2514';
+        case 'n':
+            return U'\u253C';
+        case 'q':
+            return U'\u2500';
+        case 't':
+            return U'\u251C';
+        case 'u':
+            return U'\u2524';
+        case 'v':
+            return U'\u2534';
+        case 'w':
+            return U'\u252C';
+        case 'x':
+            return U'\u2502';
+        case 'y':
+            return U'\u2A7D';
+        case 'z':
+            return U'\u2A7E';
+        case '{':
+            return U'\u03C0';
+        case '}':
+            return U'\u00A3';
+        case '~':
+            return U'\u00B7';
+        default:
+            return 0;
+    }
+}
+
+// The VT100's own line-drawing set, as its terminfo entry names it.
+host::LineDrawing vt100_line_drawing() {
+    return host::line_drawing_from_acsc("``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~",
+                                        "\x1b(0", "\x1b(B");
+}
+
+// The glyph a terminal with `caps` must show for CP437 byte `ch`.
+char32_t expected_glyph(const host::TerminalCaps& caps, std::uint8_t ch) {
+    if (caps.utf8) {
+        return host::cp437_to_unicode(ch);
+    }
+    if (caps.line_drawing) {
+        if (char32_t graphic = dec_graphic(host::cp437_to_vt100_graphic(ch)); graphic != 0) {
+            return graphic;
+        }
+    }
+    return static_cast<char32_t>(host::cp437_to_ascii(ch));
+}
+
 // The emulator shows video memory: glyphs, colours and the cursor. On 8 colours the bright
-// foregrounds show as bold; without UTF-8 every glyph is its ASCII stand-in.
-void expect_shows(const EmulatedTerminal& term, const VideoMemory& video, ColourMode mode,
-                  const std::string& when, bool utf8 = true) {
+// foregrounds show as bold; without colours the attributes look as on a monochrome
+// display; without UTF-8 every glyph is its line-drawing or ASCII stand-in.
+void expect_shows(const EmulatedTerminal& term, const VideoMemory& video,
+                  const host::TerminalCaps& caps, const std::string& when) {
     int wrong = 0;
     for (int row = 0; row < host::screen_rows && wrong < 5; ++row) {
         for (int col = 0; col < host::screen_cols && wrong < 5; ++col) {
             const host::Cell& cell = video.at(row, col);
-            char32_t expected = utf8 ? host::cp437_to_unicode(cell.ch)
-                                     : static_cast<char32_t>(host::cp437_to_ascii(cell.ch));
+            char32_t expected = expected_glyph(caps, cell.ch);
             char32_t shown = term.glyph(row, col);
             if (expected == U' ' && shown == 0) {
                 shown = U' ';  // an erased cell
@@ -131,7 +239,15 @@ void expect_shows(const EmulatedTerminal& term, const VideoMemory& video, Colour
             int fg = cell.attr & 0x0f;
             int bg = (cell.attr >> 4) & 0x07;
             bool colours_right = false;
-            switch (mode) {
+            switch (caps.colours) {
+                case ColourMode::monochrome: {
+                    const MonochromeLook* look = monochrome_look(cell.attr);
+                    colours_right = look != nullptr && term.default_colours(row, col) &&
+                                    term.bold(row, col) == look->bold &&
+                                    term.underlined(row, col) == look->underline &&
+                                    term.reversed(row, col) == look->reverse;
+                    break;
+                }
                 case ColourMode::truecolor:
                     colours_right =
                         term.colour_rgb(row, col) == std::pair{cga_rgb(fg), cga_rgb(bg)};
@@ -163,10 +279,16 @@ void expect_shows(const EmulatedTerminal& term, const VideoMemory& video, Colour
     }
 }
 
+void expect_shows(const EmulatedTerminal& term, const VideoMemory& video, ColourMode mode,
+                  const std::string& when) {
+    expect_shows(term, video, host::TerminalCaps{mode, true, std::nullopt}, when);
+}
+
 struct ScreenMode {
     const char* name;
     ColourMode colours;
     bool utf8;
+    bool line_drawing = false;  // the VT100's line-drawing set, where UTF-8 is not used
 };
 
 void PrintTo(const ScreenMode& mode, std::ostream* out) {
@@ -178,9 +300,12 @@ class AnsiWriterRandomScreens : public testing::TestWithParam<ScreenMode> {};
 // Screens that change in runs, single cells, whole rows and colours, with the cursor
 // moving, hiding and showing: after every update the emulator shows the new screen.
 TEST_P(AnsiWriterRandomScreens, EmulatorAlwaysShowsVideoMemory) {
-    ColourMode mode = GetParam().colours;
-    const bool utf8 = GetParam().utf8;
-    AnsiWriter writer(host::TerminalCaps{mode, utf8});
+    host::TerminalCaps caps{GetParam().colours, GetParam().utf8, std::nullopt};
+    if (GetParam().line_drawing) {
+        caps.line_drawing = vt100_line_drawing();
+    }
+    const bool utf8 = caps.utf8;
+    AnsiWriter writer(caps);
     EmulatedTerminal term;
     std::mt19937 random(1991);
     VideoMemory video;
@@ -191,6 +316,9 @@ TEST_P(AnsiWriterRandomScreens, EmulatorAlwaysShowsVideoMemory) {
             int col = static_cast<int>(random() % host::screen_cols);
             int run = static_cast<int>(random() % 12) + 1;
             auto attr = static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 0x17);
+            if (caps.colours == ColourMode::monochrome) {
+                attr = monochrome_looks[random() % std::size(monochrome_looks)].attr;
+            }
             for (int c = col; c < col + run && c < host::screen_cols; ++c) {
                 video.at(row, c) = {static_cast<std::uint8_t>(random() % 256), attr};
             }
@@ -204,8 +332,14 @@ TEST_P(AnsiWriterRandomScreens, EmulatorAlwaysShowsVideoMemory) {
                 ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "frame " << frame;
             }
         }
+        if (caps.line_drawing) {
+            // Left in the normal set: nothing written after an update comes out as lines.
+            std::size_t on = update.rfind("\x1b(0");
+            ASSERT_TRUE(on == std::string::npos || update.find("\x1b(B", on) != std::string::npos)
+                << "frame " << frame;
+        }
         term.feed(update);
-        expect_shows(term, video, mode, "frame " + std::to_string(frame), utf8);
+        expect_shows(term, video, caps, "frame " + std::to_string(frame));
         if (testing::Test::HasFailure()) {
             return;
         }
@@ -217,7 +351,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ScreenMode{"ansi16", ColourMode::ansi16, true},
                     ScreenMode{"truecolor", ColourMode::truecolor, true},
                     ScreenMode{"ansi8", ColourMode::ansi8, true},
-                    ScreenMode{"ansi16_without_utf8", ColourMode::ansi16, false}),
+                    ScreenMode{"ansi16_without_utf8", ColourMode::ansi16, false},
+                    ScreenMode{"line_drawing_without_utf8", ColourMode::ansi16, false, true},
+                    ScreenMode{"monochrome", ColourMode::monochrome, true},
+                    ScreenMode{"monochrome_line_drawing", ColourMode::monochrome, false, true}),
     [](const testing::TestParamInfo<ScreenMode>& info) { return std::string(info.param.name); });
 
 // Cells an update may touch besides the changed ones: the writer may rewrite a short gap of
