@@ -49,9 +49,13 @@ constexpr std::array<DetailLine, 9> detail_layout{{
 
 }  // namespace
 
+std::uint8_t windows_attr(console::Console& console) {
+    return console.host().monochrome() ? monochrome_window_attr : window_attr;
+}
+
 void show_help(console::Console& console) {
-    console.create_window(help_window_number, window_attr, window_attr, std::string(help_title), 0,
-                          0, 24, 80);
+    const std::uint8_t attr = windows_attr(console);
+    console.create_window(help_window_number, attr, attr, std::string(help_title), 0, 0, 24, 80);
     for (std::string_view text : help_texts) {
         console.write(text);
     }
@@ -72,8 +76,8 @@ records::SignatureTable load_database() {
 }
 
 void open_tree_window(console::Console& console) {
-    console.create_window(tree_window_number, window_attr, window_attr, std::string(tree_title), 0,
-                          0, 24, 80);
+    const std::uint8_t attr = windows_attr(console);
+    console.create_window(tree_window_number, attr, attr, std::string(tree_title), 0, 0, 24, 80);
     console::open_status_line(console, status_attr, status_text);
 }
 
@@ -176,9 +180,9 @@ void show_details(console::Console& console, const records::SignatureTable& data
     const console::WindowParams tree_window = console.current_window();
     const int row = tree_window.row + cursor_row;
     const int col = tree_window.col + cursor_col;
+    const std::uint8_t attr = windows_attr(console);
     for (const records::SignatureRecord* record : records::find_all_by_sig_file(database, key)) {
-        console::pop_up_menu(console, row, col, window_attr, window_attr, detail_lines(*record),
-                             key, 1);
+        console::pop_up_menu(console, row, col, attr, attr, detail_lines(*record), key, 1);
     }
 }
 

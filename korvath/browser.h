@@ -19,6 +19,7 @@ namespace korvath {
 constexpr int help_window_number = 5;
 constexpr int tree_window_number = 81;
 constexpr std::uint8_t window_attr = 0x17;  // help, tree and pop-up windows, frames included
+constexpr std::uint8_t monochrome_window_attr = 0x07;  // the same on a display without colours
 constexpr std::uint8_t status_attr = 0x70;
 constexpr ViewOrigin start_origin{0, 830};
 constexpr std::size_t detail_value_length = 67;
@@ -36,6 +37,10 @@ struct Browser {
 };
 
 enum class KeyEffect { go_on, end, end_with_choice };
+
+// The windows' attribute: window_attr, or monochrome_window_attr when the display shows no
+// colours.
+std::uint8_t windows_attr(console::Console& console);
 
 // Window 5 with the help texts.
 void show_help(console::Console& console);

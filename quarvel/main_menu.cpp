@@ -76,7 +76,8 @@ void start_up(Quarvel& app) {
     app.color = start_color;
 
     StartOptions options = parse_options(con.command_tail());
-    if (options.monochrome) {
+    // A display without colours (or NO_COLOR) gets the monochrome colours, as m asks.
+    if (options.monochrome || con.host().monochrome()) {
         app.color = monochrome_color;
     }
     if (options.snow) {

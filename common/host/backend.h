@@ -19,6 +19,9 @@ class Backend {
     // Blocks, without using CPU, until a key is available and takes it.
     virtual BiosKey read_key() = 0;
     virtual void beep() = 0;
+    // True when the display shows no colours (a terminal without them, or NO_COLOR): the
+    // programs then use their monochrome attributes.
+    virtual bool monochrome() const = 0;
     // Hands the terminal back in its normal mode, for a child process, and takes it again.
     virtual void release_terminal() = 0;
     virtual void reclaim_terminal(const VideoMemory& video) = 0;

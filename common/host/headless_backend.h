@@ -23,6 +23,7 @@ class HeadlessBackend : public Backend {
     bool key_waiting() override { return !keys_.empty(); }
     BiosKey read_key() override;
     void beep() override { ++beeps; }
+    bool monochrome() const override { return monochrome_display; }
     void release_terminal() override { ++releases; }
     void reclaim_terminal(const VideoMemory& video) override { flush(video, true); }
 
@@ -37,6 +38,7 @@ class HeadlessBackend : public Backend {
     int beeps = 0;
     int releases = 0;
     int keys_read = 0;
+    bool monochrome_display = false;  // what monochrome() reports
 
   private:
     std::deque<BiosKey> keys_;

@@ -31,6 +31,8 @@ class Host {
     BiosKey read_key();
     void flush(bool force = false) { backend_->flush(video_, force); }
     void beep() { backend_->beep(); }
+    // The display shows no colours: the programs use their monochrome attributes.
+    bool monochrome() const { return backend_->monochrome(); }
 
     // The ROM window, opened once: from the image named in the settings, else from the
     // machine. Fails with a message naming the file and the reason.

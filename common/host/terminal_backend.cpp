@@ -1,7 +1,6 @@
 #include "host/terminal_backend.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -9,21 +8,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string_view>
 
-#include "base/ascii.h"
 #include "host/ansi_writer.h"
 #include "host/key_decoder.h"
+#include "host/terminal_profile.h"
 #include "host/terminal_signals.h"
-#include "host/terminfo.h"
 #include "host/unique_fd.h"
 
 namespace host {
@@ -38,57 +34,6 @@ constexpr int default_esc_delay_ms = 25;
 
 // ---- set-up helpers -------------------------------------------------------------------
 
-// Terminfo strings may carry padding ("$<5>") meant for tputs; we send them directly.
-std::string without_padding(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '<') {
-            std::size_t end = text.find('>', i);
-            if (end != std::string::npos) {
-                i = end;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
-std::string capability_or(const char* name, const char* fallback) {
-    std::string value = without_padding(terminfo::string_capability(name));
-    return value.empty() ? std::string(fallback) : value;
-}
-
-bool names_utf8(const char* text) {
-    if (text == nullptr) {
-        return false;
-    }
-    std::string lower = ascii::lower_case(text);
-    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-}
-
-// Whether the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8. The program's own locale
-// is left as it was.
-bool locale_is_utf8() {
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    std::string previous = current != nullptr ? current : "C";
-    bool utf8 = false;
-    if (std::setlocale(LC_CTYPE, "") != nullptr) {
-        utf8 = names_utf8(nl_langinfo(CODESET));
-    } else {
-        // The locale is not installed here; its name still says what the terminal expects.
-        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-            const char* value = std::getenv(variable);
-            if (value != nullptr && *value != '\0') {
-                utf8 = names_utf8(value);
-                break;
-            }
-        }
-    }
-    std::setlocale(LC_CTYPE, previous.c_str());
-    return utf8;
-}
-
 int esc_delay_ms() {
     const char* value = std::getenv("ESCDELAY");
     if (value == nullptr || *value == '\0') {
@@ -100,18 +45,6 @@ int esc_delay_ms() {
         return default_esc_delay_ms;
     }
     return static_cast<int>(ms);
-}
-
-ColourMode colour_mode(bool have_terminfo) {
-    const char* colorterm = std::getenv("COLORTERM");
-    if (colorterm != nullptr &&
-        (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
-        return ColourMode::truecolor;
-    }
-    if (!have_terminfo) {
-        return ColourMode::ansi16;
-    }
-    return terminfo::number_capability("colors") >= 16 ? ColourMode::ansi16 : ColourMode::ansi8;
 }
 
 termios raw_mode(const termios& saved) {
@@ -150,6 +83,7 @@ class TerminalBackend final : public Backend {
     void beep() override;
     void release_terminal() override;
     void reclaim_terminal(const VideoMemory& video) override;
+    bool monochrome() const override { return monochrome_; }
 
   private:
     bool handle_events();
@@ -172,6 +106,7 @@ class TerminalBackend final : public Backend {
     UniqueFd wake_write_;
     HeldBackStderr held_stderr_;
     bool open_ = false;
+    bool monochrome_ = false;
     AnsiWriter writer_;
     KeyDecoderConfig key_config_;
     std::chrono::milliseconds esc_delay_{default_esc_delay_ms};
@@ -202,32 +137,16 @@ base::Result<void> TerminalBackend::open() {
             "not on a terminal: /dev/tty is no terminal; start the program from a terminal "
             "window or a text console"};
     }
-    bool have_terminfo = terminfo::load();
-    if (have_terminfo && terminfo::string_capability("cup").empty()) {
-        const char* term = std::getenv("TERM");
-        return base::Error{std::string("the terminal type \"") + (term != nullptr ? term : "") +
-                           "\" cannot place the cursor; start the program in a full-screen "
-                           "terminal (and set TERM to its type)"};
+    auto profile = profile_terminal();
+    if (!profile) {
+        return profile.error();
     }
-
-    key_config_ = key_config_from_terminfo();
-    TerminalCaps caps;
-    caps.utf8 = locale_is_utf8();
-    caps.colours = colour_mode(have_terminfo);
-    key_config_.utf8_input = caps.utf8;
-    writer_ = AnsiWriter(caps);
+    key_config_ = profile->keys;
+    monochrome_ = profile->caps.colours == ColourMode::monochrome;
+    writer_ = AnsiWriter(profile->caps);
     esc_delay_ = std::chrono::milliseconds(esc_delay_ms());
-
     // What goes out on the way in and on every way out.
-    std::string keypad_on =
-        have_terminfo ? without_padding(terminfo::string_capability("smkx")) : std::string();
-    std::string keypad_off =
-        have_terminfo ? without_padding(terminfo::string_capability("rmkx")) : std::string();
-    std::string enter = capability_or("smcup", "\x1b[?1049h") + keypad_on + "\x1b[?7l";
-    std::string restore = capability_or("sgr0", "\x1b[0m") + "\x1b[?7h" +
-                          capability_or("cnorm", "\x1b[?25h") + keypad_off +
-                          capability_or("rmcup", "\x1b[?1049l");
-    if (!set_terminal_sequences(enter, restore)) {
+    if (!set_terminal_sequences(profile->enter, profile->restore)) {
         return base::Error{"the terminal's set-up strings (terminfo smcup, rmcup) are too long"};
     }
 

@@ -91,7 +91,7 @@ bool loaded = false;
 bool load() {
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') {
-        return false;
+        term = unset_term;
     }
     if (loaded && loaded_term == term) {
         return true;

@@ -10,8 +10,12 @@ namespace host {
 
 namespace terminfo {
 
-// Loads the entry for $TERM (again, when TERM changed since the last load). False when
-// TERM is unset or names no terminfo entry.
+// The terminal type assumed when TERM is not set at all: a plain VT100, which every
+// terminal and terminal emulator can show (no colours, no alternate screen).
+constexpr const char* unset_term = "vt100";
+
+// Loads the entry for $TERM, or for unset_term when TERM is unset or empty (again, when
+// TERM changed since the last load). False when there is no such entry.
 bool load();
 
 // A string capability of the loaded entry; empty when the entry lacks it.

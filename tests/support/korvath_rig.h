@@ -42,6 +42,7 @@ class PacedKeyboard : public host::Backend {
         return key;
     }
     void beep() override {}
+    bool monochrome() const override { return monochrome_display; }
     void release_terminal() override {}
     void reclaim_terminal(const host::VideoMemory& video) override { shown = video; }
 
@@ -62,6 +63,7 @@ class PacedKeyboard : public host::Backend {
     host::VideoMemory shown{};
     std::vector<host::VideoMemory> screens_at_reads;
     long checks = 0;
+    bool monochrome_display = false;  // what monochrome() reports
 
   private:
     struct Scheduled {

@@ -296,6 +296,10 @@ TmuxSession::Cursor TmuxSession::cursor() const {
     return cursor;
 }
 
+bool TmuxSession::alternate_screen() const {
+    return tmux("display-message -p -t main '#{alternate_on}'").rfind("1", 0) == 0;
+}
+
 int find_process_below(int root, const std::string& program) {
     namespace fs = std::filesystem;
     for (const auto& entry : fs::directory_iterator("/proc")) {

@@ -76,6 +76,8 @@ class TmuxSession {
         bool visible = false;
     };
     Cursor cursor() const;
+    // Whether the program has the terminal on its alternate screen.
+    bool alternate_screen() const;
 
   private:
     std::string tmux(const std::string& arguments) const;

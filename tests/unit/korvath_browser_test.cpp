@@ -142,6 +142,33 @@ TEST(KorvathStartUp, TreeWindowStatusLineAndFirstPicture) {
     EXPECT_EQ(tree.cursor_col, 1);
 }
 
+// A display without colours: the windows in 07h; the labels (70h, reverse) and the label
+// under the cursor (01h, underlined) keep attributes a monochrome display shows apart.
+TEST(KorvathStartUp, DisplayWithoutColoursGivesWindowsIn07) {
+    DatabaseDir db({});
+    KorvathRig rig;
+    rig.keys.monochrome_display = true;
+    rig.keys.type(any_key);
+    rig.keys.type(esc);
+    korvath::run_korvath(rig.console);
+    ASSERT_EQ(rig.keys.screens_at_reads.size(), 2u);
+    const host::VideoMemory& help = rig.keys.screens_at_reads[0];
+    EXPECT_EQ(help.at(0, 0).attr, 0x07);
+    EXPECT_EQ(help.at(5, 40).attr, 0x07);
+    const host::VideoMemory& tree = rig.keys.screens_at_reads[1];
+    EXPECT_EQ(tree.at(0, 0).attr, 0x07);
+    EXPECT_EQ(tree.at(24, 0).attr, 0x70);
+    int labels = 0;
+    for (int r = 1; r < 23; ++r) {
+        for (int c = 1; c < 79; ++c) {
+            std::uint8_t attr = tree.at(r, c).attr;
+            EXPECT_TRUE(attr == 0x07 || attr == 0x70 || attr == 0x01) << r << "," << c;
+            labels += attr == 0x70;
+        }
+    }
+    EXPECT_GT(labels, 0);
+}
+
 TEST(KorvathStartUp, BrowsingCursorShowsOnItsCellAndInThePopUp) {
     DatabaseDir db({record("EDEN3-16", "Eden AT")});
     KorvathRig rig;

@@ -105,6 +105,18 @@ TEST(QuarvelStartUp, MonochromeOptionGivesColour07) {
     EXPECT_EQ(rig.keys.shown.at(2, 4).attr, 0x70);
 }
 
+// A display without colours (a terminal without them, or NO_COLOR) gets what m gives.
+TEST(QuarvelStartUp, DisplayWithoutColoursGivesColour07) {
+    DataDir data(two_records + "bios_count(2)\r\n");
+    HeadlessRig rig;
+    rig.keys.monochrome_display = true;
+    rig.keys.push_key(host::key_escape);
+    quarvel::run_quarvel(rig.console);
+    EXPECT_EQ(rig.keys.shown.at(0, 0).attr, 0x07);
+    EXPECT_EQ(rig.keys.shown.at(2, 4).attr, 0x70);
+    EXPECT_EQ(rig.keys.shown.at(24, 0).attr, 0x70);
+}
+
 TEST(QuarvelStartUp, EveryMenuLetterReturnsToTheMenuWithItemOneHighlighted) {
     DataDir data(two_records + "bios_count(2)\r\n");
     HeadlessRig rig;
