@@ -172,6 +172,10 @@ CliOutput run_identify(const CliRequest& request, const host::HostSettings& sett
         return failure("bad database " + parsed.error().message);
     }
     const records::SignatureTable& table = parsed.value();
+    // As the menu does: a database without its count line is not a whole one.
+    if (auto counted = records::check_count_line(table, database.path.string()); !counted) {
+        return failure("bad database " + counted.error().message);
+    }
 
     // No image named: the ROM the interactive program would use.
     std::vector<std::string> images = request.images;

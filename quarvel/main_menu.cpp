@@ -47,11 +47,8 @@ void load_database(Quarvel& app) {
         console::fatal("loading the database", table.error().message);
     }
     app.database = std::move(table).value();
-    if (!app.database.bios_count) {
-        console::fatal("loading the database",
-                       file.path.string() +
-                           ": the count line bios_count(N) is missing; it must follow the "
-                           "last known_bios line");
+    if (auto counted = records::check_count_line(app.database, file.path.string()); !counted) {
+        console::fatal("loading the database", counted.error().message);
     }
     app.database_count = *app.database.bios_count;
 }

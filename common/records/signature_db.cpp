@@ -45,7 +45,17 @@ base::Result<SignatureTable> build_signature_table(const std::vector<Entry>& ent
                                             std::string(signature_fields[i].name) +
                                             ") of known_bios, found " + argument_kind(arg));
                 }
-                record.*signature_fields[i].member = std::get<std::string>(arg);
+                // The file form's limit, which TALVOR keeps too; it also bounds what
+                // scoring a record can cost.
+                const std::string& value = std::get<std::string>(arg);
+                if (value.size() > signature_value_max) {
+                    return error(entry, "expected a text of at most 255 characters as argument " +
+                                            std::to_string(i + 1) + " (" +
+                                            std::string(signature_fields[i].name) +
+                                            ") of known_bios, found one of " +
+                                            std::to_string(value.size()));
+                }
+                record.*signature_fields[i].member = value;
             }
             table.records.push_back(std::move(record));
         } else if (entry.name == "bios_count") {
@@ -70,6 +80,15 @@ base::Result<SignatureTable> parse_signature_file(std::string_view text,
         return entries.error();
     }
     return build_signature_table(*entries, file_name);
+}
+
+base::Result<void> check_count_line(const SignatureTable& table, std::string_view file_name) {
+    if (!table.bios_count) {
+        return base::Error{std::string(file_name) +
+                           ": the count line bios_count(N) is missing; it must follow the "
+                           "last known_bios line"};
+    }
+    return {};
 }
 
 std::vector<const SignatureRecord*> find_by_model(const SignatureTable& table,
@@ -122,7 +141,7 @@ base::Result<void> check_signature_values(const SignatureRecord& record) {
                                    " value holds a character the database file cannot carry"};
             }
         }
-        if (value.size() > 255) {
+        if (value.size() > signature_value_max) {
             return base::Error{std::string("the ") + std::string(field.name) +
                                " value is longer than 255 characters"};
         }

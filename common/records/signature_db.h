@@ -34,6 +34,8 @@ struct SignatureRecord {
 };
 
 constexpr std::size_t signature_field_count = 19;
+// The longest value the database file carries.
+constexpr std::size_t signature_value_max = 255;
 
 // The nineteen fields in file order, with the names the screen values use.
 struct SignatureField {
@@ -48,12 +50,17 @@ struct SignatureTable {
 };
 
 // Builds the table from the entries of a database file: known_bios entries of nineteen
-// texts and one bios_count entry of one integer. Anything else is an error naming the line.
+// texts of at most signature_value_max characters each, and one bios_count entry of one
+// integer. Anything else is an error naming the line (and the field).
 base::Result<SignatureTable> build_signature_table(const std::vector<Entry>& entries,
                                                    std::string_view file_name);
 // read_entries, then build_signature_table.
 base::Result<SignatureTable> parse_signature_file(std::string_view text,
                                                   std::string_view file_name);
+
+// QUARVEL shows the count line's number and so needs it: an error naming the file when
+// the table has no count line.
+base::Result<void> check_count_line(const SignatureTable& table, std::string_view file_name);
 
 // The records whose model equals `model` exactly, in file order.
 std::vector<const SignatureRecord*> find_by_model(const SignatureTable& table,

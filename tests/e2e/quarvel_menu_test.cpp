@@ -176,6 +176,19 @@ struct FailureCase {
     const char* message;
 };
 
+// A database whose second record has a part number of 10 kB, which would take seconds to
+// score in menu items 2 and 3.
+const std::string long_value_database = [] {
+    std::string line =
+        "known_bios(\"PC\",\"BIOS\",\"src\",\"1990\",\"K1\",\"FFFF5\",\"01/01/90\","
+        "\"FFFFE\",\"FC\",\"FE000\",\"@\",\"FE010\",\"\",\"FE020\",\"\",\"FE030\",\"\","
+        "\"FE000\",\"1234\")\r\n";
+    std::string long_line = line;
+    long_line.replace(long_line.find('@'), 1, std::string(10000, 'P'));
+    line.replace(line.find('@'), 1, "1501476");
+    return line + long_line + "bios_count(2)\r\n";
+}();
+
 class QuarvelStartFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(QuarvelStartFailure, ReportsOnStandardErrorWithTheTerminalRestored) {
@@ -206,6 +219,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "bios_count(0)\r\nknown_bios(\"a\" \"b\")\r\n",
                     "quarvel.dba, line 2: expected ',' or ')'"},
         FailureCase{"no count line", nullptr, "", "bios_count(N) is missing"},
+        FailureCase{"a value of 10 kB", nullptr, long_value_database.c_str(),
+                    "quarvel.dba, line 2: expected a text of at most 255 characters as argument "
+                    "11 (part_number) of known_bios, found one of 10000"},
         FailureCase{"missing ROM image", "rom.bin", nullptr, "rom.bin"}),
     [](const testing::TestParamInfo<FailureCase>& info) {
         std::string name;

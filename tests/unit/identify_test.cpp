@@ -432,6 +432,13 @@ void PrintTo(const StatusCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+// A database line of a record with the machine name `pc`.
+std::string one_record_line(const std::string& pc) {
+    return "known_bios(\"" + pc +
+           "\",\"BIOS\",\"src\",\"1990\",\"K1\",\"FFFF5\",\"01/01/90\",\"FFFFE\",\"FC\","
+           "\"FE000\",\"\",\"FE010\",\"\",\"FE020\",\"\",\"FE030\",\"\",\"FE000\",\"1234\")\r\n";
+}
+
 class IdentifyExitStatus : public IdentifyProgram,
                            public testing::WithParamInterface<StatusCase> {};
 
@@ -469,6 +476,20 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "quarvel.dba"},
         StatusCase{"TheDatabaseIsMissing", {QUARVEL_DEMO_ROM}, "-", 2, "quarvel.dba"},
+        // As the menu does, a database without its count line is refused.
+        StatusCase{"TheDatabaseHasNoCountLine",
+                   {QUARVEL_DEMO_ROM},
+                   one_record_line("IBM PC"),
+                   2,
+                   "quarvel: bad database quarvel.dba: the count line bios_count(N) is missing"},
+        // A value of 10 kB would take seconds to score; it is refused with its line.
+        StatusCase{"TheDatabaseHasAValueOver255Characters",
+                   {QUARVEL_DEMO_ROM},
+                   one_record_line("IBM PC") + one_record_line(std::string(10000, 'x')) +
+                       "bios_count(2)\r\n",
+                   2,
+                   "quarvel.dba, line 2: expected a text of at most 255 characters as argument 1 "
+                   "(pc) of known_bios, found one of 10000"},
         StatusCase{"TopIsNotANumber", {"--top", "many", QUARVEL_DEMO_ROM}, "", 2, "--top"}),
     [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
 

@@ -171,6 +171,37 @@ TEST(SignatureTable, EntriesOfTheWrongShapeAreErrors) {
     }
 }
 
+// A value may be 255 characters long, as the file form says; a longer one is refused
+// with the line and the field, whatever field it is (it would cost without bound to
+// score). An escape counts as the one character it stands for.
+TEST(SignatureTable, AValueOfMoreThan255CharactersIsRefused) {
+    std::vector<std::string> longest = values("A", "FC");
+    longest[0] = std::string(255, 'p');
+    longest[12] = std::string(254, 'c') + "\\\\";  // 255 characters once read
+    auto fits = records::parse_signature_file(record_line(longest) + "bios_count(1)\r\n", "x");
+    ASSERT_TRUE(fits) << fits.error().message;
+    EXPECT_EQ(fits->records[0].compatibility.size(), 255u);
+
+    for (std::size_t field : {0u, 6u, 12u, 18u}) {
+        std::vector<std::string> over = values("A", "FC");
+        over[field] = std::string(256, 'x');
+        std::string text = record_line(values("B", "FC")) + record_line(over) + "bios_count(2)\r\n";
+        auto result = records::parse_signature_file(text, "quarvel.dba");
+        ASSERT_FALSE(result) << field;
+        EXPECT_EQ(result.error().message,
+                  "quarvel.dba, line 2: expected a text of at most 255 characters as argument " +
+                      std::to_string(field + 1) + " (" +
+                      std::string(records::signature_fields[field].name) +
+                      ") of known_bios, found one of 256");
+    }
+    std::vector<std::string> huge = values("A", "FC");
+    huge[10] = std::string(30000, 'x');
+    auto refused = records::parse_signature_file(record_line(huge), "quarvel.dba");
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find("(part_number) of known_bios, found one of 30000"),
+              std::string::npos);
+}
+
 TEST(SignatureTable, FormatsALineThatReadsBackTheSame) {
     records::SignatureRecord record;
     std::size_t i = 0;
