@@ -136,22 +136,20 @@ CliRequest cli_request(const host::CommandLine& command_line) {
 }
 
 CliOutput run_make_record(const std::string& image_path, const std::optional<std::string>& key) {
-    auto file = host::read_file(image_path);
-    if (!file) {
-        return failure("cannot read the ROM image " + file.error().message);
+    // Only the window and the image's size are needed, so an image of any size, a pipe
+    // or an endless device cost no more than the image reader's limit.
+    auto image = host::load_rom_image(image_path);
+    if (auto* error = std::get_if<std::string>(&image)) {
+        return failure(*error);
     }
-    const std::string& bytes = file->bytes;
-    if (bytes.empty()) {
-        return failure("cannot read the ROM image " + image_path + ": the file is empty");
-    }
+    const host::RomWindow& window = std::get<host::RomWindow>(image);
     RecordLabels labels;
     labels.key = key ? *key : default_record_key(file_name_of(image_path));
     labels.image_name = file_name_of(image_path);
     if (auto problem = record_key_problem(labels.key)) {
         return failure(*problem);
     }
-    host::RomWindow window = host::rom_from_bytes(bytes, image_path);
-    std::uint16_t start = image_range_start(window.bytes, bytes.size());
+    std::uint16_t start = image_range_start(window.bytes, window.image_bytes);
     records::SignatureRecord record = make_record(window.bytes, start, labels);
     if (auto writable = records::check_signature_values(record); !writable) {
         return failure(image_path + ": " + writable.error().message);

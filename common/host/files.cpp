@@ -128,6 +128,9 @@ base::Result<FileText> read_file(const fs::path& path) {
         if (n == 0) {
             break;
         }
+        if (result.bytes.size() + static_cast<std::size_t>(n) > data_file_max_bytes) {
+            return base::Error{path.string() + ": longer than 64 MiB, too long for a data file"};
+        }
         result.bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return result;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -100,6 +102,31 @@ TEST(RunMakeRecord, AnEmptyImageIsAnErrorNamingIt) {
     quarvel::CliOutput output = quarvel::run_make_record("empty.bin", std::nullopt);
     EXPECT_EQ(output.status, 2);
     EXPECT_NE(output.err.find("empty.bin: the file is empty"), std::string::npos) << output.err;
+}
+
+// An endless device is refused once the image reader's limit is passed, instead of
+// growing without end; an image of any size on a disk costs its last 64 KiB.
+TEST(RunMakeRecord, AnEndlessImageIsRefusedAndAHugeOneReadFromItsEnd) {
+    quarvel::CliOutput endless = quarvel::run_make_record("/dev/zero", std::nullopt);
+    EXPECT_EQ(endless.status, 2);
+    EXPECT_EQ(endless.out, "");
+    EXPECT_EQ(endless.err,
+              "quarvel: cannot use the ROM image /dev/zero: it goes on past 64 MiB, more than any "
+              "ROM holds\n");
+
+    test_support::TempDir dir;
+    dir.write("top.bin", std::string(8192, '\x90'));
+    quarvel::CliOutput small = quarvel::run_make_record("top.bin", std::string("K"));
+    std::filesystem::create_directory("big");
+    {
+        std::ofstream out("big/top.bin", std::ios::binary);
+        out.seekp(static_cast<std::streamoff>((8ull << 30) - 65536));
+        out << std::string(65536 - 8192, '\xFF') << std::string(8192, '\x90');
+    }
+    quarvel::CliOutput huge = quarvel::run_make_record("big/top.bin", std::string("K"));
+    ASSERT_EQ(huge.status, 0) << huge.err;
+    // The image is larger than the segment: its range is found from the FFh bytes below.
+    EXPECT_EQ(huge.out, small.out);
 }
 
 TEST(RunMakeRecord, AKeyTheDatabaseCannotCarryIsRefused) {

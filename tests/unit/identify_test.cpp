@@ -446,6 +446,9 @@ TEST_P(IdentifyExitStatus, TellsWhetherEveryImageMatchedExactly) {
     const StatusCase& c = GetParam();
     if (c.database == "-") {
         fs::remove(dir.path() / "quarvel.dba");
+    } else if (c.database.starts_with("/dev/")) {
+        fs::remove(dir.path() / "quarvel.dba");
+        fs::create_symlink(c.database, dir.path() / "quarvel.dba");
     } else if (!c.database.empty()) {
         std::FILE* out = std::fopen((dir.path() / "quarvel.dba").c_str(), "wb");
         std::fputs(c.database.c_str(), out);
@@ -476,6 +479,16 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "quarvel.dba"},
         StatusCase{"TheDatabaseIsMissing", {QUARVEL_DEMO_ROM}, "-", 2, "quarvel.dba"},
+        StatusCase{"AnImageWithoutEnd",
+                   {QUARVEL_DEMO_ROM, "/dev/zero"},
+                   "",
+                   2,
+                   "quarvel: cannot use the ROM image /dev/zero: it goes on past 64 MiB"},
+        StatusCase{"ADatabaseWithoutEnd",
+                   {QUARVEL_DEMO_ROM},
+                   "/dev/zero",
+                   2,
+                   "quarvel: cannot read the database quarvel.dba: longer than 64 MiB"},
         // As the menu does, a database without its count line is refused.
         StatusCase{"TheDatabaseHasNoCountLine",
                    {QUARVEL_DEMO_ROM},

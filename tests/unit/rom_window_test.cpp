@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/files.h"
 #include "host/headless_backend.h"
 #include "host/host.h"
 #include "support/headless_rig.h"
@@ -93,6 +94,64 @@ TEST(RomImage, IsReadFromAPipeToo) {
     EXPECT_EQ(window_bytes(std::get<host::RomWindow>(rom)), expected_segment(image));
     int status = 0;
     ::waitpid(writer, &status, 0);
+}
+
+// A file on a disk is read from its last 64 KiB only: a sparse image of 16 GiB gives its
+// tail at once, and the window knows the image's size (for --make-record).
+TEST(RomImage, OfAFileOnADiskOnlyTheLastWindowIsRead) {
+    TempDir dir;
+    std::string tail = numbered_image(65536);
+    constexpr std::uint64_t size = 16ull << 30;
+    {
+        std::ofstream out("huge.bin", std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(size - tail.size()));
+        out << tail;
+    }
+    ASSERT_EQ(fs::file_size(dir.path() / "huge.bin"), size);
+    auto rom = host::load_rom_image("huge.bin");
+    ASSERT_TRUE(std::holds_alternative<host::RomWindow>(rom)) << std::get<std::string>(rom);
+    EXPECT_EQ(window_bytes(std::get<host::RomWindow>(rom)), tail);
+    EXPECT_EQ(std::get<host::RomWindow>(rom).image_bytes, size);
+
+    dir.write("small.bin", "ABC");
+    auto small = host::load_rom_image("small.bin");
+    ASSERT_TRUE(std::holds_alternative<host::RomWindow>(small));
+    EXPECT_EQ(std::get<host::RomWindow>(small).image_bytes, 3u);
+}
+
+// A pipe or a device is read to its end, but not past 64 MiB: /dev/zero is refused.
+TEST(RomImage, AStreamWithoutEndIsRefusedAfter64MiB) {
+    auto rom = host::load_rom_image("/dev/zero");
+    ASSERT_TRUE(std::holds_alternative<std::string>(rom));
+    EXPECT_EQ(
+        std::get<std::string>(rom),
+        "cannot use the ROM image /dev/zero: it goes on past 64 MiB, more than any ROM holds");
+
+    TempDir dir;
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    std::string image = numbered_image(65536);
+    pid_t writer = ::fork();
+    if (writer == 0) {
+        std::ofstream out("pipe", std::ios::binary);
+        for (std::size_t sent = 0; sent < host::image_stream_max_bytes; sent += image.size()) {
+            out << image;
+        }
+        ::_exit(0);
+    }
+    // Exactly 64 MiB is still an image, its last 64 KiB the window.
+    auto exactly = host::load_rom_image("pipe");
+    ASSERT_TRUE(std::holds_alternative<host::RomWindow>(exactly)) << std::get<std::string>(exactly);
+    EXPECT_EQ(window_bytes(std::get<host::RomWindow>(exactly)), image);
+    EXPECT_EQ(std::get<host::RomWindow>(exactly).image_bytes, host::image_stream_max_bytes);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+}
+
+// A whole data file is read up to 64 MiB: a database that is /dev/zero is an error.
+TEST(DataFile, AFileWithoutEndIsRefused) {
+    auto read = host::read_file("/dev/zero");
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().message, "/dev/zero: longer than 64 MiB, too long for a data file");
 }
 
 struct FailureCase {
