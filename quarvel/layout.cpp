@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "host/video.h"
+
 namespace quarvel {
 
 namespace {
@@ -46,6 +48,23 @@ int as_int(const Argument& arg) {
     return static_cast<int>(std::get<long long>(arg));
 }
 
+// A field or text starts on the 80 by 25 screen, and its length is not negative. (The
+// length may run past the screen's edge: the printed listing's lines are longer.)
+base::Result<void> check_place(int row, int col, int length) {
+    if (row < 0 || row >= host::screen_rows) {
+        return base::Error{"expected a row of 0 to " + std::to_string(host::screen_rows - 1) +
+                           " on the 80 by 25 screen, found " + std::to_string(row)};
+    }
+    if (col < 0 || col >= host::screen_cols) {
+        return base::Error{"expected a column of 0 to " + std::to_string(host::screen_cols - 1) +
+                           " on the 80 by 25 screen, found " + std::to_string(col)};
+    }
+    if (length < 0) {
+        return base::Error{"expected a length of 0 or more, found " + std::to_string(length)};
+    }
+    return {};
+}
+
 // Adds one entry of a layout file to `layout`; the error says what was expected.
 base::Result<void> add_layout_entry(const Entry& entry, CurrentLayout& layout) {
     if (entry.name == "field") {
@@ -57,6 +76,11 @@ base::Result<void> add_layout_entry(const Entry& entry, CurrentLayout& layout) {
         if (type != "int" && type != "str" && type != "real") {
             return base::Error{"expected the field type int, str or real, found " + type};
         }
+        if (auto placed =
+                check_place(as_int(entry.args[2]), as_int(entry.args[3]), as_int(entry.args[4]));
+            !placed) {
+            return placed;
+        }
         layout.fields.push_back(LayoutField{std::get<records::Word>(entry.args[0]).text, type,
                                             as_int(entry.args[2]), as_int(entry.args[3]),
                                             as_int(entry.args[4])});
@@ -66,6 +90,11 @@ base::Result<void> add_layout_entry(const Entry& entry, CurrentLayout& layout) {
         auto checked = check_arguments(entry, "iiit", "txtfield(row, column, length, \"text\")");
         if (!checked) {
             return checked;
+        }
+        if (auto placed =
+                check_place(as_int(entry.args[0]), as_int(entry.args[1]), as_int(entry.args[2]));
+            !placed) {
+            return placed;
         }
         layout.texts.push_back(TextField{as_int(entry.args[0]), as_int(entry.args[1]),
                                          as_int(entry.args[2]),

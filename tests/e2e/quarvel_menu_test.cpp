@@ -174,6 +174,7 @@ struct FailureCase {
     const char* remove;
     const char* database;  // replaces quarvel.dba when not null
     const char* message;
+    const char* layout = nullptr;  // replaces quarvel1.scr when not null
 };
 
 // A database whose second record has a part number of 10 kB, which would take seconds to
@@ -199,6 +200,9 @@ TEST_P(QuarvelStartFailure, ReportsOnStandardErrorWithTheTerminalRestored) {
     if (GetParam().database != nullptr) {
         dir.write("quarvel.dba", GetParam().database);
     }
+    if (GetParam().layout != nullptr) {
+        dir.write("quarvel1.scr", GetParam().layout);
+    }
     TmuxSession session(dir.command(), dir.path().string());
     ASSERT_TRUE(session.wait_for_text("AFTER-QUARVEL"));
     EXPECT_EQ(dir.read("status.txt"), "2\n");
@@ -222,7 +226,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"a value of 10 kB", nullptr, long_value_database.c_str(),
                     "quarvel.dba, line 2: expected a text of at most 255 characters as argument "
                     "11 (part_number) of known_bios, found one of 10000"},
-        FailureCase{"missing ROM image", "rom.bin", nullptr, "rom.bin"}),
+        FailureCase{"missing ROM image", "rom.bin", nullptr, "rom.bin"},
+        FailureCase{"a layout row beyond the screen", nullptr, nullptr,
+                    "quarvel1.scr, line 2: expected a row of 0 to 24 on the 80 by 25 screen, "
+                    "found 32767",
+                    "txtfield(1,2,3,\"Row\")\r\nfield(date,str,32767,2,8)\r\n"}),
     [](const testing::TestParamInfo<FailureCase>& info) {
         std::string name;
         for (const char* c = info.param.what; *c != '\0'; ++c) {

@@ -283,14 +283,16 @@ TEST(ListingStreamLayout, OverlappingItemsAndLongValues) {
               // Row 4: a field with no value, then a text.
               "field(data_source,str,4,0,20)\r\n"
               "txtfield(4,5,4,\"Here\")\r\n"
-              // Row 5: the last item runs past column 131 and is printed whole.
-              "field(source,str,5,128,4)\r\n"
+              // Row 5: the last item, at the screen's last column, runs past column 131
+              // and is printed whole.
+              "field(source,str,5,79,4)\r\n"
               // Row 6: an empty value leaves no blanks behind.
               "txtfield(6,0,3,\"Rev\")\r\n"
               "field(oem_revision,str,6,30,10)\r\n");
     dir.write(
         "quarvel.dba",
-        "known_bios(\"A long PC name\",\"B\",\"Source text of the record\",\"D\",\"KEY1\","
+        "known_bios(\"A long PC name\",\"B\",\"Source text of the record, which runs on past the "
+        "last column of wide paper\",\"D\",\"KEY1\","
         "\"FFFF5\",\"01/01/90\",\"FFFFE\",\"FC\",\"FE000\",\"\",\"FE010\",\"\",\"FE020\",\"\","
         "\"FE030\",\"\",\"FE000\",\"0000\")\r\nbios_count(1)\r\n");
     std::string stream = print_through_menu(dir, {});
@@ -299,7 +301,8 @@ TEST(ListingStreamLayout, OverlappingItemsAndLongValues) {
         "SignatKEY1\r\n"
         "    TXT\r\n"
         "     Here\r\n" +
-        std::string(128, ' ') + "Source text of the record\r\n" +
+        std::string(79, ' ') +
+        "Source text of the record, which runs on past the last column of wide paper\r\n" +
         "Rev\r\n"
         "\r\n\r\n\r\n\r\n\r\n";
     EXPECT_EQ(stream, header(1) + record + "\f");

@@ -94,6 +94,18 @@ TEST(Layouts, WrongEntriesAreErrorsWithTheirLine) {
          "integer"},
         {"known_bios(\"x\")\r\n", 1,
          "expected a field(...), txtfield(...) or windowsize(...) entry, found known_bios(...)"},
+        // Off the 80 by 25 screen: the file and the line, not a failure when it is drawn.
+        {"txtfield(1,2,3,\"a\")\r\nfield(date,str,32767,2,3)\r\n", 2,
+         "expected a row of 0 to 24 on the 80 by 25 screen, found 32767"},
+        {"field(date,str,25,0,3)\r\n", 1,
+         "expected a row of 0 to 24 on the 80 by 25 screen, found 25"},
+        {"txtfield(-1,0,3,\"a\")\r\n", 1,
+         "expected a row of 0 to 24 on the 80 by 25 screen, found -1"},
+        {"txtfield(0,80,3,\"a\")\r\n", 1,
+         "expected a column of 0 to 79 on the 80 by 25 screen, found 80"},
+        {"field(date,str,3,-5,3)\r\n", 1,
+         "expected a column of 0 to 79 on the 80 by 25 screen, found -5"},
+        {"field(date,str,3,5,-1)\r\n", 1, "expected a length of 0 or more, found -1"},
     };
     for (const Case& c : cases) {
         CurrentLayout layout;
@@ -102,6 +114,19 @@ TEST(Layouts, WrongEntriesAreErrorsWithTheirLine) {
         EXPECT_EQ(result.error().message,
                   "quarvel1.scr, line " + std::to_string(c.line) + ": " + c.expected);
     }
+}
+
+// The corners of the screen are places; a length may run past its edge (the printed
+// listing's lines are 132 columns), and windowsize is not a place.
+TEST(Layouts, EntriesAnywhereOnTheScreenAreRead) {
+    CurrentLayout layout;
+    auto result = quarvel::read_layout(
+        "field(a,str,0,0,0)\r\nfield(b,str,24,79,52)\r\ntxtfield(24,79,96,\"x\")\r\n"
+        "windowsize(30,132)\r\n",
+        "quarvel2.scr", layout);
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(layout.fields.size(), 2u);
+    EXPECT_EQ(layout.texts.size(), 1u);
 }
 
 std::string read_data_file(const std::string& name) {
