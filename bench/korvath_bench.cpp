@@ -126,4 +126,48 @@ void BM_KorvathBytesPerScrollStepLeft(benchmark::State& state) {
 }
 BENCHMARK(BM_KorvathBytesPerScrollStepLeft);
 
+// What the writer sends to paint screen row `row` where it showed blank cells in the
+// tree window's attribute before: the least any way of showing a newly scrolled-in row
+// can cost.
+std::size_t bytes_of_row(const host::VideoMemory& video, int row) {
+    host::VideoMemory without = video;
+    for (int col = 1; col + 1 < host::screen_cols; ++col) {
+        without.at(row, col) = host::Cell{' ', korvath::window_attr};
+    }
+    host::AnsiWriter writer;
+    writer.render(without);
+    return writer.render(video).size();
+}
+
+// One row of scrolling at a time in the densest view of the tree (labels from edge to
+// edge on every third row): three steps up, so that a label row and two rows of lines
+// scroll in, and three steps back down. The bytes sent against those of the rows that
+// scrolled in.
+void BM_KorvathScrollRowDense(benchmark::State& state) {
+    Viewer viewer;
+    viewer.browser.origin = korvath::ViewOrigin{-1, 762};
+    viewer.console.set_cursor(10, 30);
+    viewer.pass();
+    host::AnsiWriter writer;
+    writer.render(viewer.host.video());
+    long long bytes = 0;
+    long long row_bytes = 0;
+    long long steps = 0;
+    for (auto _ : state) {
+        for (int step = 0; step < 6; ++step) {
+            const bool up = step < 3;
+            korvath::scroll_view(viewer.console, viewer.browser.origin, up ? -1 : 1, 0);
+            viewer.pass();
+            bytes += static_cast<long long>(writer.render(viewer.host.video()).size());
+            // The row that scrolled in: the interior's top row when the view moved up,
+            // else its bottom row (the tree window covers screen rows 0 to 23, framed).
+            row_bytes += static_cast<long long>(bytes_of_row(viewer.host.video(), up ? 1 : 22));
+            ++steps;
+        }
+    }
+    state.counters["bytes_per_step"] = static_cast<double>(bytes) / static_cast<double>(steps);
+    state.counters["new_row_bytes"] = static_cast<double>(row_bytes) / static_cast<double>(steps);
+}
+BENCHMARK(BM_KorvathScrollRowDense);
+
 }  // namespace

@@ -1,0 +1,340 @@
+#!/usr/bin/python3
+"""The performance figures of the three programs, each measured side by side with its peer
+or its limit in one run and printed as a ratio. Started by bench/run_bench.sh, which builds
+the programs and installs the Python peers first.
+
+    run_bench.py BUILD_DIR WORK_DIR [--quick]
+
+--quick takes fewer rounds (for trying the script out; the figures are noisier).
+Also: run_bench.py --peak-rss OUT -- COMMAND...   runs COMMAND, then writes its peak
+resident memory in KiB into OUT (used to measure KORVATH inside tmux).
+"""
+
+import json
+import os
+import shlex
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+SHARED_ROMS = os.environ.get("QUARVEL_ROMS_DIR", os.path.join(ROOT, "..", "shared", "roms"))
+CORES = os.cpu_count() or 1
+
+
+def peak_rss_main(argv):
+    out, command = argv[0], argv[2:]
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.execvp(command[0], command)
+        finally:
+            os._exit(127)
+    with open(out + ".pid", "w") as f:
+        f.write(str(pid))
+    _, status, usage = os.wait4(pid, 0)
+    with open(out, "w") as f:
+        f.write("%d %d\n" % (usage.ru_maxrss, os.waitstatus_to_exitcode(status)))
+
+
+def run_measured(command, cwd, env=None):
+    """Runs a command with its output thrown away: (wall seconds, peak RSS in KiB, status)."""
+    start = time.perf_counter()
+    with open(os.devnull, "wb") as null:
+        child = subprocess.Popen(command, cwd=cwd, env=env, stdout=null, stderr=null,
+                                 stdin=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
+    return wall, usage.ru_maxrss, child.returncode
+
+
+def program_env():
+    env = dict(os.environ)
+    env["QUARVEL_DATA_DIR"] = "/nonexistent-quarvel-data"  # the current directory's files only
+    env.pop("QUARVEL_ROM", None)
+    return env
+
+
+def benchmark_json(build, filters, extra_env, min_time):
+    binary = os.path.join(build, "bench", "benchmarks")
+    env = dict(os.environ)
+    env.update(extra_env)
+    output = subprocess.run(
+        [binary, "--benchmark_filter=" + filters, "--benchmark_format=json",
+         "--benchmark_min_time=%g" % min_time],
+        env=env, check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    found = {}
+    for entry in json.loads(output)["benchmarks"]:
+        found[entry["name"]] = entry
+    return found
+
+
+def seconds(entry):
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry["time_unit"]]
+    return entry["real_time"] * scale
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, figure, peer, project, ratio, goal):
+        self.rows.append((figure, peer, project, ratio, goal))
+        print("  %s: %s | %s | %s" % (figure, project, ratio, goal), file=sys.stderr, flush=True)
+
+    def print(self):
+        heads = ("figure", "peer or limit", "project", "ratio", "goal")
+        print("| " + " | ".join(heads) + " |")
+        print("|" + "---|" * len(heads))
+        for row in self.rows:
+            print("| " + " | ".join(row) + " |")
+
+
+# --- similarity ----------------------------------------------------------------------------
+
+def similarity_rows(table, build, work, quick):
+    rounds = 2 if quick else 5
+    peers = {}
+    for length in (48, 300):
+        out = subprocess.run([sys.executable, os.path.join(HERE, "similarity_peers.py"),
+                              os.path.join(work, "pairs-%d.txt" % length), str(rounds)],
+                             check=True, stdout=subprocess.PIPE).stdout
+        peers[length] = json.loads(out)
+    found = benchmark_json(build, "BM_SimilarityPairs", {"QUARVEL_BENCH_PAIRS_DIR": work},
+                           0.2 if quick else 1.0)
+    ours = {}
+    for length in (48, 300):
+        entry = found["BM_SimilarityPairs/%d" % length]
+        ours[length] = seconds(entry) * 1e9 / entry["pairs"]
+    table.add("similarity, 48-character pairs",
+              "Python difflib SequenceMatcher.ratio: %.0f ns a pair" % peers[48]["difflib_ns"],
+              "%.0f ns a pair" % ours[48],
+              "%.0fx as fast" % (peers[48]["difflib_ns"] / ours[48]), ">= 100x")
+    for length in (48, 300):
+        lev = peers[length]["levenshtein_ns"]
+        table.add("similarity, %d characters" % length,
+                  "python3-levenshtein ratio: %.0f ns a pair (%.0f ns of it the loop)"
+                  % (lev, peers[length]["empty_loop_ns"]),
+                  "%.0f ns a pair" % ours[length],
+                  "%.2fx as fast" % (lev / ours[length]), ">= 2x")
+
+
+# --- the comparison pass ---------------------------------------------------------------------
+
+def comparison_pass_row(table, build, quick):
+    found = benchmark_json(build, "BM_RankRecords|BM_ComparisonPassHeadless", {},
+                           0.5 if quick else 2.0)
+    rank = seconds(found["BM_RankRecords"])
+    passes = [entry for name, entry in found.items() if name.startswith("BM_ComparisonPassHeadless")]
+    headless = seconds(passes[0])
+    table.add("headless comparison pass on 100,000 records",
+              "rank_records alone: %.0f ms" % (rank * 1000), "%.0f ms" % (headless * 1000),
+              "%.2fx" % (headless / rank), "<= 1.3x")
+
+
+class Tmux:
+    """A private tmux server with one 80x25 session running one command."""
+
+    def __init__(self, command, cwd):
+        self.dir = tempfile.mkdtemp(prefix="quarvel-bench-tmux-")
+        self.socket = os.path.join(self.dir, "socket")
+        conf = os.path.join(self.dir, "tmux.conf")
+        with open(conf, "w") as f:
+            f.write("set -g remain-on-exit on\nset -g status off\n"
+                    "set -g default-terminal tmux-256color\nset -sg escape-time 0\n")
+        self.base = ["tmux", "-S", self.socket, "-f", conf]
+        shell = "env TERM=tmux-256color QUARVEL_DATA_DIR=/nonexistent-quarvel-data " + command
+        subprocess.run(self.base + ["new-session", "-d", "-s", "main", "-x", "80", "-y", "25",
+                                    "-c", cwd, shell], check=True)
+
+    def screen(self):
+        return subprocess.run(self.base + ["capture-pane", "-p", "-t", "main"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode(
+                                  "utf-8", "replace")
+
+    def keys(self, *keys):
+        subprocess.run(self.base + ["send-keys", "-t", "main"] + list(keys), check=True)
+
+    def wait_for(self, texts, timeout_s):
+        """Seconds until every text shows, polling the pane; None when the time ran out."""
+        start = time.perf_counter()
+        while time.perf_counter() - start < timeout_s:
+            shown = self.screen()
+            if all(text in shown for text in texts):
+                return time.perf_counter() - start
+            time.sleep(0.002)
+        return None
+
+    def close(self):
+        subprocess.run(self.base + ["kill-server"], stderr=subprocess.DEVNULL)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def menu_item_three_row(table, build, work, quick):
+    quarvel = os.path.join(build, "quarvel", "quarvel")
+    db_dir = os.path.join(work, "db-100k")
+    rom = os.path.join(work, "bench.rom")
+    runs = 3 if quick else 5
+    identify = []
+    shown = []
+    session = Tmux(shlex.quote(quarvel) + " --rom " + shlex.quote(rom), db_dir)
+    try:
+        if session.wait_for(["Absolute Best Match"], 60) is None:
+            raise RuntimeError("QUARVEL's main menu did not show")
+        for _ in range(runs):
+            identify.append(run_measured([quarvel, "--identify", rom], db_dir, program_env())[0])
+            start = time.perf_counter()
+            session.keys("A")
+            if session.wait_for(["Press F10 for next worst match", "Overall match"], 600) is None:
+                raise RuntimeError("menu item 3 showed no record")
+            shown.append(time.perf_counter() - start)
+            session.keys("Escape")
+            if session.wait_for(["Absolute Best Match"], 60) is None:
+                raise RuntimeError("the main menu did not come back")
+            time.sleep(0.1)
+    finally:
+        session.close()
+    key, ident = statistics.median(shown), statistics.median(identify)
+    table.add("menu item 3 on 100,000 records, key to first record in tmux",
+              "--identify of the same image and data: %.2f s" % ident, "%.2f s" % key,
+              "%.2fx" % (key / ident), "<= 1.1x")
+
+
+# --- KORVATH's scrolling --------------------------------------------------------------------
+
+def korvath_scroll_row(table, build):
+    entry = benchmark_json(build, "BM_KorvathScrollRowDense", {}, 0.2)["BM_KorvathScrollRowDense"]
+    sent, row = entry["bytes_per_step"], entry["new_row_bytes"]
+    table.add("KORVATH, one row of scroll in the dense part",
+              "the bytes of the newly shown row: %.0f" % row, "%.0f bytes a step" % sent,
+              "%.2fx" % (sent / row), "<= 2x")
+
+
+# --- memory and cores -------------------------------------------------------------------------
+
+def images_for_memory(work):
+    images = []
+    if os.path.isdir(SHARED_ROMS):
+        for folder, _, files in os.walk(SHARED_ROMS):
+            for name in files:
+                if name not in ("README.md", "MANIFEST.tsv"):
+                    images.append(os.path.join(folder, name))
+    if not images:
+        copies = os.path.join(work, "image-copies")
+        os.makedirs(copies, exist_ok=True)
+        for k in range(64):
+            path = os.path.join(copies, "copy%02d.rom" % k)
+            if not os.path.exists(path):
+                shutil.copy(os.path.join(work, "bench.rom"), path)
+            images.append(path)
+    return sorted(images)
+
+
+def identify_memory_row(table, build, work, quick):
+    quarvel = os.path.join(build, "quarvel", "quarvel")
+    db_dir = os.path.join(work, "db-100k")
+    images = images_for_memory(work)
+    one = min(run_measured([quarvel, "--identify", images[0]], db_dir, program_env())[1]
+              for _ in range(1 if quick else 3))
+    wall, every, _ = run_measured([quarvel, "--identify"] + images, db_dir, program_env())
+    growth = (every - one) / (len(images) - 1) / 1024
+    table.add("--identify, %d images x 100,000 records" % len(images),
+              "one image: peak RSS %.0f MB" % (one / 1024),
+              "peak RSS %.0f MB (%.1f s), %.2f MB more per image" % (every / 1024, wall, growth),
+              "%.2fx one image's" % (every / one), "flat in the number of images")
+
+
+def big_database_row(table, build, work):
+    quarvel = os.path.join(build, "quarvel", "quarvel")
+    korvath = os.path.join(build, "korvath", "korvath")
+    db_dir = os.path.join(work, "db-1m")
+    size = os.path.getsize(os.path.join(db_dir, "quarvel.dba"))
+    wall, rss, _ = run_measured([quarvel, "--identify", os.path.join(work, "bench.rom")], db_dir,
+                                program_env())
+    rss_bytes = rss * 1024
+    table.add("database of 1,000,000 records (%.0f MB), --identify" % (size / 1e6),
+              "the file's size", "peak RSS %.0f MB, %.1f s" % (rss_bytes / 1e6, wall),
+              "%.2fx the file" % (rss_bytes / size), "<= 2x")
+
+    out = os.path.join(tempfile.mkdtemp(prefix="quarvel-bench-korvath-"), "rss")
+    command = " ".join(shlex.quote(a) for a in
+                       [sys.executable, os.path.abspath(__file__), "--peak-rss", out, "--",
+                        korvath])
+    session = Tmux(command, db_dir)
+    state = ""
+    try:
+        if session.wait_for(["press any key to begin"], 30) is None:
+            raise RuntimeError("KORVATH's help did not show")
+        start = time.perf_counter()
+        session.keys("Enter")
+        loaded = session.wait_for(["F10:Select"], 300)
+        if loaded is None:
+            state = ", still loading after %.0f s" % (time.perf_counter() - start)
+            with open(out + ".pid") as f:
+                pid = f.read().strip()
+            with open("/proc/%s/status" % pid) as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        korvath_rss = int(line.split()[1])
+            os.kill(int(pid), 15)
+        else:
+            state = ", loaded in %.1f s" % loaded
+            session.keys("Escape")
+        for _ in range(600):
+            if os.path.exists(out) and os.path.getsize(out) > 0:
+                break
+            time.sleep(0.05)
+        if loaded is not None:
+            with open(out) as f:
+                korvath_rss = int(f.read().split()[0])
+    finally:
+        session.close()
+    table.add("database of 1,000,000 records, KORVATH", "the file's size",
+              "peak RSS %.0f MB%s" % (korvath_rss * 1024 / 1e6, state),
+              "%.2fx the file" % (korvath_rss * 1024 / size), "<= 2x")
+
+
+def cores_row(table, build, work, quick):
+    quarvel = os.path.join(build, "quarvel", "quarvel")
+    db_dir = os.path.join(work, "db-100k")
+    rom = os.path.join(work, "bench.rom")
+    one, every = [], []
+    for _ in range(3 if quick else 5):
+        one.append(run_measured([quarvel, "--identify", "--threads", "1", rom], db_dir,
+                                program_env())[0])
+        every.append(run_measured([quarvel, "--identify", rom], db_dir, program_env())[0])
+    one, every = statistics.median(one), statistics.median(every)
+    table.add("--identify of one image against 100,000 records, all cores vs one",
+              "the number of cores: %d" % CORES,
+              "%.2f s on one thread, %.2f s on all cores" % (one, every),
+              "%.1fx faster (%.0f%% of the cores)" % (one / every, 100 * one / every / CORES),
+              "one image uses all cores")
+
+
+def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--peak-rss":
+        peak_rss_main(sys.argv[2:])
+        return
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    build, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    quick = "--quick" in sys.argv[3:]
+    table = Table()
+    print("Measuring (%d cores)..." % CORES, file=sys.stderr, flush=True)
+    similarity_rows(table, build, work, quick)
+    menu_item_three_row(table, build, work, quick)
+    comparison_pass_row(table, build, quick)
+    korvath_scroll_row(table, build)
+    identify_memory_row(table, build, work, quick)
+    big_database_row(table, build, work)
+    cores_row(table, build, work, quick)
+    table.print()
+
+
+if __name__ == "__main__":
+    main()
