@@ -79,12 +79,14 @@ Pairs pairs_of_length(std::size_t length) {
     return made_pairs(length, length < 100 ? 3000 : 600);
 }
 
-// One iteration measures every pair once; the time per pair is the time per item.
+// One iteration measures every pair once, with one working memory for all, as a loop
+// over records does; the time per pair is the time per item.
 void BM_SimilarityPairs(benchmark::State& state) {
     const Pairs pairs = pairs_of_length(static_cast<std::size_t>(state.range(0)));
+    quarvel::SimilarityScratch scratch;
     for (auto _ : state) {
         for (const auto& [first, second] : pairs) {
-            benchmark::DoNotOptimize(quarvel::string_similarity(first, second));
+            benchmark::DoNotOptimize(quarvel::string_similarity(first, second, scratch));
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<long long>(pairs.size()));

@@ -45,13 +45,19 @@ std::string model_id_text(std::uint8_t byte) {
 
 std::string rom_text_at(const RomImage& rom, std::string_view address_text,
                         std::string_view record_string) {
-    std::string text(record_string.size(), '\0');
+    std::string text;
+    read_rom_text(rom, address_text, record_string.size(), text);
+    return text;
+}
+
+void read_rom_text(const RomImage& rom, std::string_view address_text, std::size_t length,
+                   std::string& text) {
+    text.resize(length);
     std::uint16_t offset = rom_offset_of(address_text);
     for (char& c : text) {
         c = static_cast<char>(machine_char(rom_byte(rom, offset)));
         offset = static_cast<std::uint16_t>(offset + 1);  // wraps within the segment
     }
-    return text;
 }
 
 std::uint16_t crc16_arc(std::span<const std::uint8_t> bytes) {

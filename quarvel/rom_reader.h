@@ -44,6 +44,9 @@ constexpr std::uint8_t machine_char(std::uint8_t byte) {
 // the address's offset, wrapping from FFFFh to 0000h. Its size is the field's weight.
 std::string rom_text_at(const RomImage& rom, std::string_view address_text,
                         std::string_view record_string);
+// The same into `text`, whose memory is reused: `length` bytes from the address's offset.
+void read_rom_text(const RomImage& rom, std::string_view address_text, std::size_t length,
+                   std::string& text);
 
 // CRC-16/ARC (reflected polynomial A001h, initial value 0, no final exclusive-or) of a
 // run of bytes, one table look-up per byte. "123456789" gives BB3Dh.

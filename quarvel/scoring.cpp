@@ -54,6 +54,7 @@ int weighted_score(const std::array<FieldScore, signature_part_count>& fields) {
 
 RecordScore score_record(const SignatureRecord& record, const RomImage& rom) {
     RecordScore result;
+    SimilarityScratch scratch;
     for (std::size_t i = 0; i < signature_part_count; ++i) {
         const SignaturePart& part = signature_parts[i];
         const std::string& string = record.*part.string;
@@ -64,11 +65,32 @@ RecordScore score_record(const SignatureRecord& record, const RomImage& rom) {
         } else {
             field.machine_text = rom_text_at(rom, record.*part.address, string);
         }
-        field.percent = string_similarity(field.machine_text, string);
+        field.percent = string_similarity(field.machine_text, string, scratch);
         field.weight = (i == model_part || i == date_part) ? 1 : string.size();
     }
     result.score = weighted_score(result.fields);
     return result;
+}
+
+int record_score(const SignatureRecord& record, const RomImage& rom, ScoringScratch& scratch) {
+    // The same sums as weighted_score, from the same percentages and weights.
+    long long sum = 0;
+    long long divisor = 0;
+    for (std::size_t i = 0; i < signature_part_count; ++i) {
+        const SignaturePart& part = signature_parts[i];
+        const std::string& string = record.*part.string;
+        long long weight = 1;
+        if (i == model_part) {
+            scratch.machine_text =
+                model_id_text(rom_byte(rom, rom_offset_of(record.*part.address)));
+        } else {
+            read_rom_text(rom, record.*part.address, string.size(), scratch.machine_text);
+            weight = i == date_part ? 1 : static_cast<long long>(string.size());
+        }
+        sum += string_similarity(scratch.machine_text, string, scratch.similarity) * weight;
+        divisor += weight;
+    }
+    return static_cast<int>(sum / divisor);
 }
 
 std::string score_text(int score) {
@@ -168,10 +190,11 @@ std::vector<RankedRecord> rank_records(const records::SignatureTable& table, con
     std::vector<RankedRecord> ranked;
     ranked.reserve(candidates.size());
     // Newest first, as the ranking table keeps them.
+    ScoringScratch scratch;
     for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
         const SignatureRecord& record = table.records[*it];
         ranked.push_back(
-            RankedRecord{*it, *it, record.bios_sig_file, score_record(record, rom).score});
+            RankedRecord{*it, *it, record.bios_sig_file, record_score(record, rom, scratch)});
     }
     std::stable_sort(
         ranked.begin(), ranked.end(),

@@ -13,6 +13,7 @@
 
 #include "quarvel/rom_reader.h"
 #include "quarvel/screen_values.h"
+#include "quarvel/similarity.h"
 #include "records/signature_db.h"
 
 namespace quarvel {
@@ -51,6 +52,17 @@ struct RecordScore {
 // (model and date weigh 1, the other four their string length). The sum is formed in
 // wide integers, so records with very long strings still score truly.
 RecordScore score_record(const records::SignatureRecord& record, const RomImage& rom);
+
+// Working memory of scoring, kept from one record to the next so that a loop over many
+// records allocates nothing. One per thread.
+struct ScoringScratch {
+    SimilarityScratch similarity;
+    std::string machine_text;
+};
+
+// The overall score of score_record alone, the machine texts not kept.
+int record_score(const records::SignatureRecord& record, const RomImage& rom,
+                 ScoringScratch& scratch);
 
 // The overall score from the six percentages and weights.
 int weighted_score(const std::array<FieldScore, signature_part_count>& fields);

@@ -1,20 +1,16 @@
 #include "quarvel/similarity.h"
 
-#include <vector>
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 
 namespace quarvel {
 
 namespace {
 
 using Index = std::ptrdiff_t;
-
-// Inclusive index ranges [a1..b1] of the first text and [a2..b2] of the second.
-struct Region {
-    Index a1 = 0;
-    Index b1 = 0;
-    Index a2 = 0;
-    Index b2 = 0;
-};
+using Region = SimilarityRegion;
 
 struct Run {
     Index p1 = 0;
@@ -22,28 +18,280 @@ struct Run {
     Index length = 0;
 };
 
+constexpr std::size_t byte_values = 256;
+constexpr std::size_t word_bits = 64;
+constexpr std::uint64_t all_bits = ~std::uint64_t{0};
+
+std::size_t word_of(Index position) {
+    return static_cast<std::size_t>(position) / word_bits;
+}
+
+unsigned bit_of(Index position) {
+    return static_cast<unsigned>(static_cast<std::size_t>(position) % word_bits);
+}
+
+std::uint8_t byte_at(std::string_view text, Index i) {
+    return static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]);
+}
+
+// For each byte value, the positions where the second text holds it, as a mask of
+// `stride` words (bit j of the mask: position j). The last word of every mask is clear,
+// so that a mask moved down across a word boundary can always read the word after.
+struct Masks {
+    const std::uint64_t* base = nullptr;
+    std::size_t stride = 0;
+
+    const std::uint64_t* of(std::uint8_t c) const { return base + c * stride; }
+};
+
+// Sets the masks of a text in the scratch and clears them again (exactly the bits it
+// set) when it ends, so that the scratch is all clear between measurements and nothing is
+// cleared that was not used.
+class MaskSetting {
+  public:
+    MaskSetting(SimilarityScratch& scratch, std::string_view text) : text_(text) {
+        const std::size_t words = (text.size() + word_bits - 1) / word_bits + 1;
+        if (scratch.mask_words < words) {
+            scratch.positions.assign(byte_values * words, 0);
+            scratch.mask_words = words;
+        }
+        base_ = scratch.positions.data();
+        stride_ = scratch.mask_words;
+        for (std::size_t j = 0; j < text.size(); ++j) {
+            base_[static_cast<std::uint8_t>(text[j]) * stride_ + j / word_bits] |=
+                std::uint64_t{1} << (j % word_bits);
+        }
+    }
+    ~MaskSetting() {
+        for (std::size_t j = 0; j < text_.size(); ++j) {
+            base_[static_cast<std::uint8_t>(text_[j]) * stride_ + j / word_bits] = 0;
+        }
+    }
+    MaskSetting(const MaskSetting&) = delete;
+    MaskSetting& operator=(const MaskSetting&) = delete;
+
+    Masks masks() const { return Masks{base_, stride_}; }
+
+  private:
+    std::string_view text_;
+    std::uint64_t* base_ = nullptr;
+    std::size_t stride_ = 0;
+};
+
+// The bits of word w that stand for positions first..last.
+std::uint64_t range_bits(std::size_t w, Index first, Index last) {
+    std::uint64_t bits = all_bits;
+    if (word_of(first) == w) {
+        bits <<= bit_of(first);
+    }
+    if (word_of(last) == w) {
+        bits &= all_bits >> (word_bits - 1 - bit_of(last));
+    }
+    return bits;
+}
+
+// Word w of the mask moved down by `shift` positions: its bit j tells about position
+// w * 64 + j + shift.
+std::uint64_t shifted_word(const std::uint64_t* mask, std::size_t w, Index shift) {
+    const std::size_t from = w + word_of(shift);
+    const unsigned bit = bit_of(shift);
+    if (bit == 0) {
+        return mask[from];
+    }
+    return (mask[from] >> bit) | (mask[from + 1] << (word_bits - bit));
+}
+
+// The first position from `from` to `last` (inclusive) whose bit is set, or -1.
+Index next_position(const std::uint64_t* mask, Index from, Index last) {
+    std::size_t w = word_of(from);
+    std::uint64_t bits = mask[w] & (all_bits << bit_of(from));
+    const std::size_t last_word = word_of(last);
+    while (bits == 0) {
+        if (++w > last_word) {
+            return -1;
+        }
+        bits = mask[w];
+    }
+    const Index position = static_cast<Index>(w * word_bits) + std::countr_zero(bits);
+    return position <= last ? position : -1;
+}
+
+// The texts are copied into the scratch with this many bytes after each, so that the
+// comparison of runs may read eight bytes at a time.
+constexpr std::size_t text_padding = 8;
+
+// The text copied into `copy`, with the padding after it; the copy's first characters.
+std::string_view padded_copy(std::string& copy, std::string_view text) {
+    if (copy.size() < text.size() + text_padding) {
+        copy.resize(text.size() + text_padding);
+    }
+    std::memcpy(copy.data(), text.data(), text.size());
+    return std::string_view(copy).substr(0, text.size());
+}
+
+// The length of the common run at s1[i] and s2[j], whose first characters agree, counted
+// up to `most` characters: eight bytes compared at a time, the first that differs found
+// from the bits of the difference.
+Index run_length(std::string_view s1, std::string_view s2, Index i, Index j, Index most) {
+    const char* p1 = s1.data() + i;
+    const char* p2 = s2.data() + j;
+    if constexpr (std::endian::native == std::endian::little) {
+        Index n = 0;
+        for (;;) {
+            std::uint64_t x = 0;
+            std::uint64_t y = 0;
+            std::memcpy(&x, p1 + n, sizeof x);
+            std::memcpy(&y, p2 + n, sizeof y);
+            if (x != y) {
+                n += std::countr_zero(x ^ y) / 8;
+                break;
+            }
+            n += 8;
+            if (n >= most) {
+                break;
+            }
+        }
+        return std::min(n, most);
+    } else {
+        Index n = 1;
+        while (n < most && p1[n] == p2[n]) {
+            ++n;
+        }
+        return n;
+    }
+}
+
+// Whether a common run of `length` (at least 2) characters starts at s1[i] and at some
+// position a2..last of the second text: the masks of s1[i], s1[i+1], ..., moved down by
+// 0, 1, ... positions, have a bit in common there. The first two masks are always
+// combined, without a test between them: most starts fail on one of the two, and the
+// test that follows them is then nearly always passed the same way.
+bool run_starts(std::string_view s1, Masks masks, Index i, Index length, Index a2, Index last) {
+    const std::uint64_t* first = masks.of(byte_at(s1, i));
+    const std::uint64_t* second = masks.of(byte_at(s1, i + 1));
+    for (std::size_t w = word_of(a2); w <= word_of(last); ++w) {
+        std::uint64_t common = range_bits(w, a2, last) & first[w] & shifted_word(second, w, 1);
+        for (Index k = 2; k < length && common != 0; ++k) {
+            common &= shifted_word(masks.of(byte_at(s1, i + k)), w, k);
+        }
+        if (common != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The longest common run of a region, the first met in the scan among runs of equal
-// length. Once a run of length `best` is known, only starts at which a longer run still
-// fits are tried, and the starts inside a run just compared are skipped.
-Run longest_common_run(std::string_view s1, std::string_view s2, const Region& r) {
+// length. For each start i in the first text the starts j in the second text are tried
+// from a2 on; a run found at j makes the scan go on after it, so the starts inside it are
+// not tried. Once a run of length `best` is known, only starts at which a longer run still
+// fits are tried. The starts are tried in that order, and only the ones that can change
+// the result are computed:
+// - a start where the first characters differ gives an empty run, after which the scan
+//   would step on by one, so the scan goes straight to the next j where they agree;
+// - a start i at which no run longer than `best` begins anywhere in the region's second
+//   range cannot change the best run (nothing carries over from one i to the next but
+//   the best run), so its starts j are not tried one by one.
+Run longest_common_run(std::string_view s1, std::string_view s2, const Region& r, Masks masks) {
     Run best_run;
     Index best = 0;
     for (Index i = r.a1; i <= r.b1 - best; ++i) {
+        const Index last = r.b2 - best;  // the last start at which a longer run fits
+        if (last < r.a2) {
+            break;  // no longer run fits in the second range, at any start i
+        }
+        if (best > 0 && !run_starts(s1, masks, i, best + 1, r.a2, last)) {
+            continue;
+        }
+        const std::uint64_t* mask = masks.of(byte_at(s1, i));
         Index j = r.a2;
         while (j <= r.b2 - best) {
-            Index n = 0;
-            while (i + n <= r.b1 && j + n <= r.b2 && s1[i + n] == s2[j + n]) {
-                ++n;
+            j = next_position(mask, j, r.b2 - best);
+            if (j < 0) {
+                break;
             }
-            if (n == 0) {
-                ++j;
-                continue;
-            }
+            const Index n = run_length(s1, s2, i, j, std::min(r.b1 - i, r.b2 - j) + 1);
             if (n > best) {
                 best_run = Run{i, j, n};
                 best = n;
             }
             j += n;
+        }
+    }
+    return best_run;
+}
+
+// What a scan over a second text of at most 64 characters (one word per mask) works from,
+// made once per measurement:
+// - rows[i]: the positions in the second text of the character s1[i];
+// - with_pairs: a bit mask over the starts i in the first text, set where a run of two or
+//   more begins at s1[i] anywhere in the second text (where rows[i] and rows[i+1] moved
+//   down by one have a bit in common), so that once a run is known the scan steps
+//   straight from one start that may matter to the next.
+struct ShortTables {
+    const std::uint64_t* rows = nullptr;
+    const std::uint64_t* with_pairs = nullptr;
+};
+
+// The first start from `from` to `last` whose bit is set in a mask over the first text,
+// or -1.
+Index next_start(const std::uint64_t* mask, Index from, Index last) {
+    if (from > last) {
+        return -1;
+    }
+    return next_position(mask, from, last);
+}
+
+// The same scan as longest_common_run, for a second text of at most 64 characters.
+Run longest_common_run_short(std::string_view s1, std::string_view s2, const Region& r,
+                             const ShortTables& t) {
+    Run best_run;
+    Index best = 0;
+    std::uint64_t longer_fits = range_bits(0, r.a2, r.b2);  // starts where a longer run fits
+    // Steps the scan through the starts j of row i; false when no longer run can fit.
+    auto scan_row = [&](Index i) {
+        std::uint64_t starts = t.rows[i] & longer_fits;
+        while (starts != 0) {
+            const Index j = std::countr_zero(starts);
+            const Index n = run_length(s1, s2, i, j, std::min(r.b1 - i, r.b2 - j) + 1);
+            if (n > best) {
+                best_run = Run{i, j, n};
+                best = n;
+                if (r.b2 - best < r.a2) {
+                    return false;
+                }
+                longer_fits = range_bits(0, r.a2, r.b2 - best);
+            }
+            // The starts after the run, where a longer run still fits.
+            starts &= longer_fits & ~(all_bits >> (word_bits - static_cast<unsigned>(j + n)));
+        }
+        return true;
+    };
+    // While no run is known, every start i whose character occurs in the second range
+    // finds one: the first such i is the first that matters.
+    Index i = r.a1;
+    while (i <= r.b1 && (t.rows[i] & longer_fits) == 0) {
+        ++i;
+    }
+    if (i > r.b1 || !scan_row(i)) {
+        return best_run;
+    }
+    for (++i;; ++i) {
+        i = next_start(t.with_pairs, i, r.b1 - best);
+        if (i < 0) {
+            break;
+        }
+        // Whether a run of best + 1 begins at s1[i] where a longer run fits: the masks
+        // taken four at a time, with one test after each four.
+        std::uint64_t common = t.rows[i] & longer_fits;
+        for (Index k = 1; k <= best && common != 0; k += 4) {
+            const Index end = std::min(k + 4, best + 1);
+            for (Index m = k; m < end; ++m) {
+                common &= t.rows[i + m] >> m;
+            }
+        }
+        if (common != 0 && !scan_row(i)) {
+            break;
         }
     }
     return best_run;
@@ -59,17 +307,15 @@ bool worth_searching(const Region& r) {
     return !(length1 == 1 && length2 == 1);
 }
 
-}  // namespace
-
-std::uint16_t string_similarity(std::string_view s1, std::string_view s2, SimilarityStats* stats) {
-    if (s1.empty() || s2.empty()) {
-        return 0;
-    }
+// The runs of the whole texts, regions taken from the stack: `search` gives the longest
+// common run of a region.
+template <typename Search>
+std::uint16_t gestalt(std::string_view s1, std::string_view s2, std::vector<Region>& pending,
+                      SimilarityStats* stats, Search&& search) {
     const Index l1 = static_cast<Index>(s1.size());
     const Index l2 = static_cast<Index>(s2.size());
-
     std::uint64_t matched = 0;  // twice the total length of the runs found
-    std::vector<Region> pending;
+    pending.clear();
     pending.push_back(Region{0, l1 - 1, 0, l2 - 1});
     std::size_t max_pending = 1;
     std::size_t runs = 0;
@@ -77,7 +323,7 @@ std::uint16_t string_similarity(std::string_view s1, std::string_view s2, Simila
     while (!pending.empty()) {
         Region region = pending.back();
         pending.pop_back();
-        Run run = longest_common_run(s1, s2, region);
+        Run run = search(region);
         if (run.length == 0) {
             continue;
         }
@@ -92,16 +338,71 @@ std::uint16_t string_similarity(std::string_view s1, std::string_view s2, Simila
         if (worth_searching(right)) {
             pending.push_back(right);
         }
-        if (pending.size() > max_pending) {
-            max_pending = pending.size();
-        }
+        max_pending = std::max(max_pending, pending.size());
     }
 
     if (stats != nullptr) {
         stats->max_pending = max_pending;
         stats->runs = runs;
+        stats->matched = matched;
     }
     return static_cast<std::uint16_t>(matched * 100 / static_cast<std::uint64_t>(l1 + l2));
+}
+
+}  // namespace
+
+std::uint16_t string_similarity(std::string_view s1, std::string_view s2,
+                                SimilarityScratch& scratch, SimilarityStats* stats) {
+    if (s1.empty() || s2.empty()) {
+        return 0;
+    }
+    s1 = padded_copy(scratch.text1, s1);
+    s2 = padded_copy(scratch.text2, s2);
+    if (s2.size() > word_bits) {
+        const MaskSetting setting(scratch, s2);
+        const Masks masks = setting.masks();
+        return gestalt(s1, s2, scratch.pending, stats, [&](const Region& region) {
+            return longest_common_run(s1, s2, region, masks);
+        });
+    }
+    // The tables of the short scan: see ShortTables.
+    const std::size_t l1 = s1.size();
+    const std::size_t starts_words = l1 / word_bits + 1;
+    std::vector<std::uint64_t>& rows = scratch.rows;
+    if (rows.size() < l1 + 1 + starts_words) {
+        rows.resize(l1 + 1 + starts_words);
+    }
+    std::uint64_t* with_pairs = rows.data() + l1 + 1;
+    std::array<std::uint64_t, byte_values>& positions = scratch.short_positions;
+    for (std::size_t j = 0; j < s2.size(); ++j) {
+        positions[static_cast<std::uint8_t>(s2[j])] |= std::uint64_t{1} << j;
+    }
+    for (std::size_t i = 0; i < l1; ++i) {
+        rows[i] = positions[static_cast<std::uint8_t>(s1[i])];
+    }
+    for (char c : s2) {
+        positions[static_cast<std::uint8_t>(c)] = 0;
+    }
+    rows[l1] = 0;
+    for (std::size_t w = 0; w < starts_words; ++w) {
+        std::uint64_t bits = 0;
+        for (std::size_t i = w * word_bits; i < std::min(l1, (w + 1) * word_bits); ++i) {
+            const std::uint64_t pair = rows[i] & (rows[i + 1] >> 1);
+            bits |= static_cast<std::uint64_t>(pair != 0) << (i % word_bits);
+        }
+        with_pairs[w] = bits;
+    }
+    ShortTables tables;
+    tables.rows = rows.data();
+    tables.with_pairs = with_pairs;
+    return gestalt(s1, s2, scratch.pending, stats, [&](const Region& region) {
+        return longest_common_run_short(s1, s2, region, tables);
+    });
+}
+
+std::uint16_t string_similarity(std::string_view s1, std::string_view s2, SimilarityStats* stats) {
+    SimilarityScratch scratch;
+    return string_similarity(s1, s2, scratch, stats);
 }
 
 }  // namespace quarvel

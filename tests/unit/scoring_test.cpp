@@ -146,6 +146,37 @@ TEST(WeightedScore, LongRecordsStillScoreTruly) {
     EXPECT_EQ(scored.score, expected);
 }
 
+// The score alone, from working memory kept across records of every length (long texts
+// take the other path of the similarity measure), is the score of score_record.
+TEST(RecordScore, IsTheScoreOfScoreRecordAcrossManyRecords) {
+    std::mt19937 random(1207);
+    SignatureRecord base = sample_record();
+    RomImage rom = rom_with(base);
+    test_support::put_bytes(rom, 0x9000, std::string(200, 'C'));
+    quarvel::ScoringScratch scratch;
+    auto mutate = [&](std::string text) {
+        for (char& c : text) {
+            if (random() % 4 == 0) {
+                c = static_cast<char>('A' + random() % 4);
+            }
+        }
+        return text;
+    };
+    for (int n = 0; n < 2000; ++n) {
+        SignatureRecord record = base;
+        record.date = mutate(record.date);
+        record.part_number = mutate(record.part_number);
+        record.copyright = mutate(std::string(random() % 150, 'C') + record.copyright);
+        if (n % 3 == 0) {
+            record.addr_copyright = "F9000";
+        }
+        record.oem_revision = n % 5 == 0 ? "" : mutate(record.oem_revision);
+        EXPECT_EQ(quarvel::record_score(record, rom, scratch),
+                  quarvel::score_record(record, rom).score)
+            << "record " << n;
+    }
+}
+
 TEST(ScoreRecord, SetsEveryScreenValueOfTheRecordDisplay) {
     SignatureRecord record = sample_record();
     RomImage rom = rom_with(record);

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <ostream>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -88,6 +93,153 @@ TEST(StringSimilarity, ManyPendingRegionsAreAllSearched) {
 TEST(StringSimilarity, LongEqualTextsGiveHundred) {
     std::string text(40000, 'x');
     EXPECT_EQ(quarvel::string_similarity(text, text), 100);
+}
+
+// The measure written plainly: every start of the scan is tried one after the other, with
+// the shrinking bounds and the skip over a run just compared, and nothing else.
+struct PlainResult {
+    std::uint16_t percent = 0;
+    quarvel::SimilarityStats stats;
+};
+
+PlainResult plain_similarity(std::string_view s1, std::string_view s2) {
+    struct Region {
+        long a1, b1, a2, b2;
+    };
+    PlainResult result;
+    if (s1.empty() || s2.empty()) {
+        return result;
+    }
+    std::uint64_t matched = 0;
+    std::vector<Region> pending{
+        {0, static_cast<long>(s1.size()) - 1, 0, static_cast<long>(s2.size()) - 1}};
+    result.stats.max_pending = 1;
+    auto worth_searching = [](const Region& r) {
+        long length1 = r.b1 - r.a1 + 1;
+        long length2 = r.b2 - r.a2 + 1;
+        return length1 > 0 && length2 > 0 && !(length1 == 1 && length2 == 1);
+    };
+    while (!pending.empty()) {
+        Region r = pending.back();
+        pending.pop_back();
+        long best = 0;
+        long p1 = 0;
+        long p2 = 0;
+        for (long i = r.a1; i <= r.b1 - best; ++i) {
+            long j = r.a2;
+            while (j <= r.b2 - best) {
+                long n = 0;
+                while (i + n <= r.b1 && j + n <= r.b2 && s1[i + n] == s2[j + n]) {
+                    ++n;
+                }
+                if (n == 0) {
+                    ++j;
+                    continue;
+                }
+                if (n > best) {
+                    best = n;
+                    p1 = i;
+                    p2 = j;
+                }
+                j += n;
+            }
+        }
+        if (best == 0) {
+            continue;
+        }
+        ++result.stats.runs;
+        matched += 2 * static_cast<std::uint64_t>(best);
+        Region left{r.a1, p1 - 1, r.a2, p2 - 1};
+        Region right{p1 + best, r.b1, p2 + best, r.b2};
+        if (worth_searching(left)) {
+            pending.push_back(left);
+        }
+        if (worth_searching(right)) {
+            pending.push_back(right);
+        }
+        result.stats.max_pending = std::max(result.stats.max_pending, pending.size());
+    }
+    result.stats.matched = matched;
+    result.percent = static_cast<std::uint16_t>(matched * 100 / (s1.size() + s2.size()));
+    return result;
+}
+
+// Texts of every kind the scan meets: unrelated, a copy with characters changed, dropped
+// or doubled, a shifted copy, and repeated patterns, over alphabets from one character
+// to all 256 byte values.
+std::string random_text(std::mt19937& random, std::size_t length, unsigned alphabet) {
+    std::string text;
+    for (std::size_t k = 0; k < length; ++k) {
+        text.push_back(static_cast<char>(random() % alphabet));
+    }
+    return text;
+}
+
+std::pair<std::string, std::string> random_pair(std::mt19937& random) {
+    static constexpr unsigned alphabets[] = {1, 2, 3, 4, 8, 26, 95, 256};
+    const unsigned alphabet = alphabets[random() % std::size(alphabets)];
+    const std::size_t length1 = 1 + random() % 300;
+    const std::size_t length2 = 1 + random() % 300;
+    std::string first = random_text(random, length1, alphabet);
+    std::string second;
+    switch (random() % 4) {
+        case 0:
+            second = random_text(random, length2, alphabet);
+            break;
+        case 1:
+            for (char c : first) {
+                unsigned roll = random() % 10;
+                if (roll == 0) {
+                    second.push_back(static_cast<char>(random() % alphabet));
+                } else if (roll == 1) {
+                    second.push_back(c);
+                    second.push_back(c);
+                } else if (roll != 2) {
+                    second.push_back(c);
+                }
+            }
+            break;
+        case 2:
+            second = random_text(random, random() % 40, alphabet) + first;
+            break;
+        default: {
+            std::string pattern = random_text(random, 1 + random() % 5, alphabet);
+            while (second.size() < length2) {
+                second += pattern;
+            }
+            break;
+        }
+    }
+    second.resize(std::clamp<std::size_t>(second.size(), 1, 300), 'x');
+    if (random() % 2 == 0) {
+        std::swap(first, second);
+    }
+    return {first, second};
+}
+
+// Under AddressSanitizer, where the plain scan is some ten times slower, a tenth of the
+// pairs is enough to find wrong reads and writes.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int random_pairs = 10000;
+#else
+constexpr int random_pairs = 100000;
+#endif
+
+// The measure as built, with one working memory for all pairs as a loop over records
+// uses it, gives the plain scan's percentage, runs and pending regions on every pair.
+TEST(StringSimilarity, AgreesWithThePlainScanOnRandomPairs) {
+    std::mt19937 random(20261225);
+    quarvel::SimilarityScratch scratch;
+    for (int n = 0; n < random_pairs; ++n) {
+        auto [first, second] = random_pair(random);
+        PlainResult expected = plain_similarity(first, second);
+        quarvel::SimilarityStats stats;
+        std::uint16_t percent = quarvel::string_similarity(first, second, scratch, &stats);
+        ASSERT_EQ(percent, expected.percent) << "pair " << n;
+        ASSERT_EQ(stats.matched, expected.stats.matched) << "pair " << n;
+        ASSERT_EQ(stats.runs, expected.stats.runs) << "pair " << n;
+        ASSERT_EQ(stats.max_pending, expected.stats.max_pending) << "pair " << n;
+    }
 }
 
 }  // namespace
