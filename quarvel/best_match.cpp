@@ -26,17 +26,23 @@ void comparison_pass(Quarvel& app, const std::vector<std::size_t>& candidates) {
     app.ranking.clear();
     app.ranking.reserve(candidates.size());
     console::show_status(con, console::format_text(comparing_format, {app.database_count}));
+    ScoringScratch scratch;
     for (std::size_t index : candidates) {
         const records::SignatureRecord& record = app.database.records[index];
-        int score = score_record(record, rom, app.values);
+        int score = record_score(record, rom, scratch);
         // Kept in scoring order here and turned round after the pass: the table lists
         // the newest entry first.
         app.ranking.push_back(RankingEntry{record.bios_sig_file, score});
         con.write(record.bios_sig_file);
         con.set_cursor(con.cursor().first, score_line_column);
-        con.write(*app.values.find("match"));
+        con.write(score_text(score));
         con.write("%\n");
         con.host().flush();  // the terminal shows the lines as they come, at its own rate
+    }
+    // Nothing shows the screen values during the pass; they are left as scoring every
+    // candidate in turn leaves them, with the last candidate's values.
+    if (!candidates.empty()) {
+        score_record(app.database.records[candidates.back()], rom, app.values);
     }
     std::reverse(app.ranking.begin(), app.ranking.end());
 }

@@ -77,6 +77,46 @@ host::Cell Console::get_cell(int index, int row, int col) const {
     return host_.video().at(row, col);
 }
 
+bool Console::covered_from_above(int index, int top, int left, int height, int width) const {
+    for (std::size_t i = static_cast<std::size_t>(index) + 1; i < windows_.size(); ++i) {
+        const WindowParams& p = windows_[i].params;
+        if (p.row < top + height && top < p.row + p.height && p.col < left + width &&
+            left < p.col + p.width) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Console::shift_in_video(int top, int left, int height, int width, int rows, int cols,
+                             host::Cell blank) {
+    if (rows == 0 && cols == 0) {
+        return;
+    }
+    host::VideoMemory& video = host_.video();
+    // Rows moving up are taken top first, rows moving down bottom first, so that every
+    // row is read before it is written.
+    for (int k = 0; k < height; ++k) {
+        const int r = rows >= 0 ? k : height - 1 - k;
+        host::Cell* to = &video.at(top + r, left);
+        const int from_r = r + rows;
+        if (from_r < 0 || from_r >= height) {
+            std::fill(to, to + width, blank);
+            continue;
+        }
+        const host::Cell* from = &video.at(top + from_r, left);
+        // The cells that stay in the row after moving `cols` left (right when negative).
+        const int kept = width - std::abs(cols);
+        if (cols >= 0) {
+            std::copy(from + cols, from + width, to);  // to <= from: forward is safe
+            std::fill(to + kept, to + width, blank);
+        } else {
+            std::copy_backward(from, from + kept, to + width);
+            std::fill(to, to - cols, blank);
+        }
+    }
+}
+
 // --- Windows --------------------------------------------------------------------------
 
 void Console::create_window(int number, std::uint8_t screen_attr, std::uint8_t frame_attr,
@@ -289,6 +329,12 @@ void Console::shift_contents(int rows, int cols) {
     }
     int top = interior_top(w);
     int left = interior_left(w);
+    host::Cell blank{' ', w.params.screen_attr};
+    if (!covered_from_above(current_, top, left, height, width)) {
+        shift_in_video(top, left, height, width, rows, cols, blank);
+        return;
+    }
+    // Some of the interior lies under later windows, in their saved cells: cell by cell.
     std::vector<host::Cell> old;
     old.reserve(static_cast<std::size_t>(height * width));
     for (int r = 0; r < height; ++r) {
@@ -296,7 +342,6 @@ void Console::shift_contents(int rows, int cols) {
             old.push_back(get_cell(current_, top + r, left + c));
         }
     }
-    host::Cell blank{' ', w.params.screen_attr};
     for (int r = 0; r < height; ++r) {
         for (int c = 0; c < width; ++c) {
             int from_r = r + rows;

@@ -182,6 +182,12 @@ class Console {
     // later window covers it, into that window's saved cells.
     void put_cell(int index, int row, int col, host::Cell cell);
     host::Cell get_cell(int index, int row, int col) const;
+    // Whether a window later than `index` covers part of the rectangle.
+    bool covered_from_above(int index, int top, int left, int height, int width) const;
+    // Moves a rectangle of video memory's cells `rows` up and `cols` left (negative: down,
+    // right), row by row, blanking what is uncovered; the shift is smaller than it is.
+    void shift_in_video(int top, int left, int height, int width, int rows, int cols,
+                        host::Cell blank);
     void draw_frame(int index);
     void clear_interior(int index);
     void scroll_up_one();

@@ -186,6 +186,25 @@ INSTANTIATE_TEST_SUITE_P(
                     ShiftCase{0, -7, "   ", "   ", "   "}),
     test_support::NumberedCaseName());
 
+// Part of the window lies under a later one: the hidden cells move as well, and show in
+// their new places when the cover is removed.
+TEST(ConsoleShift, MovesCellsUnderALaterWindowToo) {
+    HeadlessRig rig;
+    rig.console.create_window(1, 0x17, 0x17, "", 0, 0, 5, 5);  // 3 by 3 interior
+    rig.console.write_field(0, 0, 3, "abc");
+    rig.console.write_field(1, 0, 3, "def");
+    rig.console.write_field(2, 0, 3, "ghi");
+    rig.console.create_window(2, 0x70, 0, "", 2, 2, 1, 3);  // over "ef" and the frame
+    rig.console.make_current(1);
+    rig.console.shift_contents(1, 1);
+    EXPECT_EQ(rig.row_text(1, 1, 3), "ef ");
+    EXPECT_EQ(rig.row_text(2, 1, 1), "h");  // beside the cover
+    rig.console.make_current(2);
+    rig.console.remove_window();
+    EXPECT_EQ(rig.row_text(2, 1, 3), "hi ");
+    EXPECT_EQ(rig.row_text(3, 1, 3), "   ");
+}
+
 struct LineInputCase {
     const char* what;
     std::vector<BiosKey> keys;
