@@ -96,7 +96,7 @@ struct Workload {
 
 // One database and one ROM for every benchmark: the ROM carries record 7's texts.
 const Workload& workload() {
-    static const Workload w = [] {
+    static const Workload shared = [] {
         Workload w;
         std::mt19937 random(20261222);
         w.table.records.reserve(database_records);
@@ -121,7 +121,7 @@ const Workload& workload() {
         }
         return w;
     }();
-    return w;
+    return shared;
 }
 
 void BM_ScoreRecord(benchmark::State& state) {

@@ -26,7 +26,7 @@ struct ListingState {
 };
 
 struct Quarvel {
-    explicit Quarvel(console::Console& console) : console(console) {}
+    explicit Quarvel(console::Console& program_console) : console(program_console) {}
 
     console::Console& console;
     std::uint8_t color = start_color;  // the main window's colours at start-up

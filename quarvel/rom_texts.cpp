@@ -425,7 +425,8 @@ bool is_bios_date(std::string_view text) {
     if (text.size() != bios_date_chars || text[2] != '/' || text[5] != '/') {
         return false;
     }
-    for (std::size_t i : {0, 1, 3, 4, 6, 7}) {
+    constexpr std::size_t digit_places[] = {0, 1, 3, 4, 6, 7};
+    for (std::size_t i : digit_places) {
         if (!is_digit(text[i])) {
             return false;
         }

@@ -2,8 +2,8 @@
 # Installs the Debian packages the build, the tests and the sample data need, when missing.
 set -eu
 
-packages="g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev \
-libbenchmark-dev libvterm-dev tmux faketime seabios bochsbios man-db"
+packages="g++ clang-14 clang-format-14 cmake ninja-build pkg-config libncurses-dev \
+libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux faketime seabios bochsbios man-db"
 
 missing=""
 for p in $packages; do

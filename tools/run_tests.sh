@@ -1,11 +1,18 @@
 #!/bin/sh
-# Builds everything and runs every test: once in the optimised build, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Checks the style, builds the programs with clang for its stricter warnings, then builds
+# everything and runs every test: once in the optimised build, once under
+# AddressSanitizer and UndefinedBehaviorSanitizer. Every build treats warnings as errors.
 set -eu
 cd "$(dirname "$0")/.."
 tools/install_deps.sh
 
+echo "== style"
+tools/check_style.sh
+
 jobs=$(nproc)
+echo "== clang build"
+cmake --preset clang
+cmake --build --preset clang -j "$jobs"
 for preset in default asan; do
     echo "== $preset build"
     cmake --preset "$preset"

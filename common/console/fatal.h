@@ -8,8 +8,8 @@
 namespace console {
 
 struct FatalError : std::runtime_error {
-    FatalError(std::string place, std::string what)
-        : std::runtime_error(what), place(std::move(place)) {}
+    FatalError(std::string where, const std::string& what)
+        : std::runtime_error(what), place(std::move(where)) {}
     std::string place;  // where in the program it happened ("loading the database")
 };
 

@@ -43,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"End", "key end ch=0 scan=79"}, KeyCase{"DC", "key del ch=0 scan=83"},
                     KeyCase{"Enter", "key enter ch=13"}, KeyCase{"BSpace", "key backspace ch=8"},
                     KeyCase{"C-c", "key ctrl_c ch=3"}, KeyCase{"C-z", "key character ch=26"}),
-    [](const testing::TestParamInfo<KeyCase>& info) {
-        return test_support::identifier_from(info.param.tmux_key);
+    [](const testing::TestParamInfo<KeyCase>& case_info) {
+        return test_support::identifier_from(case_info.param.tmux_key);
     });
 
 TEST(TerminalKeys, LoneEscapeIsTheEscKey) {

@@ -234,8 +234,8 @@ TEST_P(QuarvelCaptureFailure, ShowsTheFailureTextsAndGoesBackOnAnyKey) {
 INSTANTIATE_TEST_SUITE_P(Modes, QuarvelCaptureFailure,
                          testing::Values(FailureCase{"exit_status_1", "fail=1"},
                                          FailureCase{"partial_image", "partial=4"}),
-                         [](const testing::TestParamInfo<FailureCase>& info) {
-                             return std::string(info.param.label);
+                         [](const testing::TestParamInfo<FailureCase>& case_info) {
+                             return std::string(case_info.param.label);
                          });
 
 TEST(QuarvelCapture, TheInvitationsYStartsTheCapture) {

@@ -300,8 +300,8 @@ TEST_P(Identify, AbsoluteBestMatchOnTheWholeDatabaseStartsWithTheImagesOwnRecord
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, Identify, testing::ValuesIn(image_cases()),
-                         [](const testing::TestParamInfo<ImageCase>& info) {
-                             return info.param.name;
+                         [](const testing::TestParamInfo<ImageCase>& case_info) {
+                             return case_info.param.name;
                          });
 
 }  // namespace

@@ -163,10 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
                     LetterCase{"B", "B"}, LetterCase{"a", "a"}, LetterCase{"A", "A"},
                     LetterCase{"p", "p"}, LetterCase{"P", "P"}, LetterCase{"c", "c"},
                     LetterCase{"C", "C"}, LetterCase{"o", "o"}, LetterCase{"O", "O"}),
-    [](const testing::TestParamInfo<LetterCase>& info) {
-        return std::string(info.param.name) +
-               (std::isupper(static_cast<unsigned char>(info.param.name[0])) != 0 ? "_upper"
-                                                                                  : "_lower");
+    [](const testing::TestParamInfo<LetterCase>& case_info) {
+        return std::string(case_info.param.name) +
+               (std::isupper(static_cast<unsigned char>(case_info.param.name[0])) != 0 ? "_upper"
+                                                                                       : "_lower");
     });
 
 struct FailureCase {
@@ -231,9 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "quarvel1.scr, line 2: expected a row of 0 to 24 on the 80 by 25 screen, "
                     "found 32767",
                     "txtfield(1,2,3,\"Row\")\r\nfield(date,str,32767,2,8)\r\n"}),
-    [](const testing::TestParamInfo<FailureCase>& info) {
+    [](const testing::TestParamInfo<FailureCase>& case_info) {
         std::string name;
-        for (const char* c = info.param.what; *c != '\0'; ++c) {
+        for (const char* c = case_info.param.what; *c != '\0'; ++c) {
             name += std::isalnum(static_cast<unsigned char>(*c)) != 0 ? *c : '_';
         }
         return name;

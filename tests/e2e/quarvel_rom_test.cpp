@@ -75,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         RomCase{"empty", "", "--rom empty.bin",
                 "quarvel: cannot use the ROM image empty.bin: the file is empty"},
         RomCase{"option_without_value", "", "--rom", "quarvel: option --rom needs a value"}),
-    [](const testing::TestParamInfo<RomCase>& info) { return std::string(info.param.label); });
+    [](const testing::TestParamInfo<RomCase>& case_info) {
+        return std::string(case_info.param.label);
+    });
 
 // Root reads every file, so as root QUARVEL runs as the user nobody here.
 TEST(QuarvelRom, AnUnreadableImageIsReported) {

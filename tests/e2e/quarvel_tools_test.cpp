@@ -217,7 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"PageOneHundred", 693, false, "", "H1 " + full_pages(1, 99, 7) + "F"},
         StreamCase{"PageOneHundredAtFive", 501, true, "6",
                    "H1 " + full_pages(1, 100, 5) + "501-501 F"}),
-    [](const testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<StreamCase>& case_info) {
+        return std::string(case_info.param.what);
+    });
 
 TEST(ListingStreamHeader, DateAndTimeComeFromTheClock) {
     ToolsDir dir;
@@ -380,8 +382,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     "spooled.out"},
                     DestinationCase{"OptionWinsOverTheEnvironment", "QUARVEL_PRINTER=env.prn",
                                     "--printer option.prn", "option.prn", "env.prn"}),
-    [](const testing::TestParamInfo<DestinationCase>& info) {
-        return std::string(info.param.what);
+    [](const testing::TestParamInfo<DestinationCase>& case_info) {
+        return std::string(case_info.param.what);
     });
 
 TEST(PrinterDestinationRefused, AnEmptyPrinterIsRefusedBeforeTheScreenComesUp) {
@@ -463,7 +465,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"FileInAMissingDirectory", "no-such-dir/printer.out",
                                 "no-such-dir/printer.out: No such file or directory"},
                     FailureCase{"FileOnAFullDevice", "/dev/full", "No space left on device"}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<FailureCase>& case_info) {
+        return std::string(case_info.param.what);
+    });
 
 TEST(PrinterRetry, RetryAfterTheCauseIsMendedPrintsTheWholeListing) {
     ToolsDir dir;
@@ -552,7 +556,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{"EightAfterSix", {"6", "8"}, "H1 1-6 F"},
                     ChoiceCase{"SnowOnAndOffLeaveItAlone", {"6", "s", "n"}, "H1 1-5 F H2 6-6 F"},
                     ChoiceCase{"OtherLettersDoNothing", {"x", "q"}, "H1 1-6 F"}),
-    [](const testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<ChoiceCase>& case_info) {
+        return std::string(case_info.param.what);
+    });
 
 TEST(Customization, SnowSwitchesKeepTheMenuDrawing) {
     ToolsDir dir;

@@ -90,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SignalCase{"SIGINT", SIGINT}, SignalCase{"SIGTERM", SIGTERM},
                     SignalCase{"SIGHUP", SIGHUP}, SignalCase{"SIGQUIT", SIGQUIT},
                     SignalCase{"SIGSEGV", SIGSEGV}, SignalCase{"SIGABRT", SIGABRT}),
-    [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SignalCase>& case_info) {
+        return std::string(case_info.param.name);
+    });
 
 // Under a shell with job control: Ctrl+Z's signal stops the program with the shell's screen
 // back; the shell's fg continues it, and the program repaints and goes on reading keys.

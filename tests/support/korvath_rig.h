@@ -52,10 +52,10 @@ class PacedKeyboard : public host::Backend {
             keys_.push_back({key, when_waited_for});
         }
     }
-    // A key already waiting, or waiting after `checks` more "key waiting" questions.
-    void type_ahead(host::BiosKey key, int times = 1, int checks = 0) {
+    // A key already waiting, or waiting after `after_checks` more "key waiting" questions.
+    void type_ahead(host::BiosKey key, int times = 1, int after_checks = 0) {
         for (int i = 0; i < times; ++i) {
-            keys_.push_back({key, checks});
+            keys_.push_back({key, after_checks});
         }
     }
     std::size_t keys_left() const { return keys_.size(); }

@@ -355,7 +355,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ScreenMode{"line_drawing_without_utf8", ColourMode::ansi16, false, true},
                     ScreenMode{"monochrome", ColourMode::monochrome, true},
                     ScreenMode{"monochrome_line_drawing", ColourMode::monochrome, false, true}),
-    [](const testing::TestParamInfo<ScreenMode>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ScreenMode>& case_info) {
+        return std::string(case_info.param.name);
+    });
 
 // Cells an update may touch besides the changed ones: the writer may rewrite a short gap of
 // unchanged cells on a row rather than jump over it.

@@ -87,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"image_itself_upper", "ALL_64K", false},
                     NameCase{"image_itself_lower", "all_64k", false},
                     NameCase{"image_itself_mixed", "All_64k", false}),
-    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
+    [](const testing::TestParamInfo<NameCase>& case_info) {
+        return std::string(case_info.param.label);
+    });
 
 // --- The details block ---------------------------------------------------------------
 
@@ -315,13 +317,16 @@ TEST_P(CaptureRefusal, AsksTheNameAgainBelowWithoutAnotherThankYou) {
               (std::vector<std::string>{"GOOD_1.rom", "bin", "capture_runs.log", "rom.bin"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, CaptureRefusal,
-    testing::Values(RefusedName{"leading_digit", "217ITT"}, RefusedName{"hyphen", "ITT-217"},
-                    RefusedName{"blank", "ITT 217"}, RefusedName{"dot", "ITT.217"},
-                    RefusedName{"empty", ""}, RefusedName{"image_name", "ALL_64K"},
-                    RefusedName{"image_name_lower_case", "all_64k"}),
-    [](const testing::TestParamInfo<RefusedName>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Names, CaptureRefusal,
+                         testing::Values(RefusedName{"leading_digit", "217ITT"},
+                                         RefusedName{"hyphen", "ITT-217"},
+                                         RefusedName{"blank", "ITT 217"},
+                                         RefusedName{"dot", "ITT.217"}, RefusedName{"empty", ""},
+                                         RefusedName{"image_name", "ALL_64K"},
+                                         RefusedName{"image_name_lower_case", "all_64k"}),
+                         [](const testing::TestParamInfo<RefusedName>& case_info) {
+                             return std::string(case_info.param.label);
+                         });
 
 TEST_F(Capture, AnImageNamedNameIsNeverDeleted) {
     // However often the image's own name is typed, the image stays until a good name.
@@ -450,8 +455,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, CaptureFailure,
                          testing::Values(FailureCase{"exit_1", "fail=1", nullptr},
                                          FailureCase{"exit_200", "fail=200", nullptr},
                                          FailureCase{"partial_image_exit_3", "partial=3", "half"}),
-                         [](const testing::TestParamInfo<FailureCase>& info) {
-                             return std::string(info.param.label);
+                         [](const testing::TestParamInfo<FailureCase>& case_info) {
+                             return std::string(case_info.param.label);
                          });
 
 // What the capture program writes never reaches the terminal; when it fails, its last

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--make-record", "a.bin", "--top", "3"},
                     CliMode::make_record,
                     "belong to --identify"}),
-    [](const testing::TestParamInfo<RequestCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RequestCase>& case_info) { return case_info.param.name; });
 
 TEST(RunMakeRecord, AnUnreadableImageIsAnErrorNamingIt) {
     test_support::TempDir dir;

@@ -133,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, CustomizeChoice,
                                          ChoiceCase{"SnowOff", "s", 7, "n", 7, false},
                                          ChoiceCase{"SnowOnThenOff", "", 7, "Sn", 7, false},
                                          ChoiceCase{"NoMatchStays", "", 7, "x", 7, false}),
-                         [](const testing::TestParamInfo<ChoiceCase>& info) {
-                             return std::string(info.param.what);
+                         [](const testing::TestParamInfo<ChoiceCase>& case_info) {
+                             return std::string(case_info.param.what);
                          });
 
 TEST(Customize, ReturnInThePickerKeepsTheColourOnContentsFrameAndMenus) {

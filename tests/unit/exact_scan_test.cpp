@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "100 ",
                         {"Your BIOS does not match the   ", "currently displayed database   ",
                          "entry.  The second line of any ", "pair comes from the database.  "}}),
-    [](const testing::TestParamInfo<VerdictTextCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<VerdictTextCase>& case_info) { return case_info.param.name; });
 
 // One ROM carrying the signature of `exact`, whose crc is the ROM's own.
 struct ScanFixture {
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 }},
                     VerdictCase{"C_ModelAddressElsewhere", Verdict::c,
                                 [](SignatureRecord& r) { r.addr_model = "FE000"; }}),
-    [](const testing::TestParamInfo<VerdictCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<VerdictCase>& case_info) { return case_info.param.name; });
 
 TEST(ExactScan, VerdictCShowsTheModelPairAndItsPercentage) {
     ScanFixture f;

@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(EndingKeyCase{"Esc", host::key_escape, console::KeyName::escape},
                     EndingKeyCase{"F10", host::extended_key(host::scan::f10),
                                   console::KeyName::function}),
-    [](const testing::TestParamInfo<EndingKeyCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<EndingKeyCase>& case_info) { return case_info.param.name; });
 
 TEST(ShowLayout, WithNoKeyTypedDrawsTheWholeFormBeforeWaiting) {
     HeadlessRig rig;

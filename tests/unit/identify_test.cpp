@@ -189,8 +189,8 @@ TEST_P(IdentifyLikeTheMenu, BestMatchesAreRankedAsMenuItemThreeShowsThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, IdentifyLikeTheMenu, testing::ValuesIn(identify_images()),
-                         [](const testing::TestParamInfo<ImageCase>& info) {
-                             return info.param.name;
+                         [](const testing::TestParamInfo<ImageCase>& case_info) {
+                             return case_info.param.name;
                          });
 
 // --- The program itself -------------------------------------------------------------------
@@ -504,6 +504,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "quarvel.dba, line 2: expected a text of at most 255 characters as argument 1 "
                    "(pc) of known_bios, found one of 10000"},
         StatusCase{"TopIsNotANumber", {"--top", "many", QUARVEL_DEMO_ROM}, "", 2, "--top"}),
-    [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<StatusCase>& case_info) { return case_info.param.name; });
 
 }  // namespace

@@ -301,8 +301,8 @@ const KeyCase key_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, KorvathKeys, testing::ValuesIn(key_cases),
-                         [](const testing::TestParamInfo<KeyCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<KeyCase>& case_info) {
+                             return std::string(case_info.param.name);
                          });
 
 TEST(KorvathKeys, EscAndF10EndTheLoop) {
@@ -388,9 +388,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ViewOrigin{-5, 30}, ViewOrigin{7, 12}, ViewOrigin{-21, 77}, ViewOrigin{-22, 10},
                     ViewOrigin{-3, 78}, ViewOrigin{0, 830}, ViewOrigin{-140, 400},
                     ViewOrigin{0, 0}),
-    [](const testing::TestParamInfo<ViewOrigin>& info) {
+    [](const testing::TestParamInfo<ViewOrigin>& case_info) {
         auto name = [](int v) { return (v < 0 ? "minus" : "") + std::to_string(v < 0 ? -v : v); };
-        return "from_row_" + name(info.param.row) + "_col_" + name(info.param.col);
+        return "from_row_" + name(case_info.param.row) + "_col_" + name(case_info.param.col);
     });
 
 // --- Detail pop-ups ------------------------------------------------------------------------
@@ -597,8 +597,8 @@ const CloseCase close_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, KorvathPopUpKeys, testing::ValuesIn(close_cases),
-                         [](const testing::TestParamInfo<CloseCase>& info) {
-                             std::string name = info.param.name;
+                         [](const testing::TestParamInfo<CloseCase>& case_info) {
+                             std::string name = case_info.param.name;
                              // Upper and lower case letters need names of their own.
                              if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
                                  return "capital_" + name;

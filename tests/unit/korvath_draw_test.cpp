@@ -150,16 +150,14 @@ TEST_P(KorvathEmptyView, DrawsNothingAndLeavesTheChoiceEmpty) {
     EXPECT_EQ(interior_cells(video(rig)), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Origins, KorvathEmptyView,
-                         testing::Values(ViewOrigin{21, 830}, ViewOrigin{-182, 830},
-                                         ViewOrigin{0, -78}, ViewOrigin{0, 1252},
-                                         ViewOrigin{-3000, -3000}, ViewOrigin{500, 20000}),
-                         [](const testing::TestParamInfo<ViewOrigin>& info) {
-                             auto name = [](int v) {
-                                 return (v < 0 ? "minus" : "") + std::to_string(v < 0 ? -v : v);
-                             };
-                             return "row_" + name(info.param.row) + "_col_" + name(info.param.col);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Origins, KorvathEmptyView,
+    testing::Values(ViewOrigin{21, 830}, ViewOrigin{-182, 830}, ViewOrigin{0, -78},
+                    ViewOrigin{0, 1252}, ViewOrigin{-3000, -3000}, ViewOrigin{500, 20000}),
+    [](const testing::TestParamInfo<ViewOrigin>& case_info) {
+        auto name = [](int v) { return (v < 0 ? "minus" : "") + std::to_string(v < 0 ? -v : v); };
+        return "row_" + name(case_info.param.row) + "_col_" + name(case_info.param.col);
+    });
 
 TEST(KorvathDraw, WaitingKeyAbandonsThePassWithoutReadingIt) {
     KorvathRig rig;

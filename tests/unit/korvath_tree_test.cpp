@@ -340,8 +340,8 @@ const GroupCase group_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Groups, KorvathTreeGroups, testing::ValuesIn(group_cases),
-                         [](const testing::TestParamInfo<GroupCase>& info) {
-                             return std::string("group_") + info.param.key;
+                         [](const testing::TestParamInfo<GroupCase>& case_info) {
+                             return std::string("group_") + case_info.param.key;
                          });
 
 TEST(KorvathTreeGroups, TheRootAndTheGroupsMakeUpEveryRow) {
@@ -416,8 +416,8 @@ const RowCase row_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, KorvathTreeRows, testing::ValuesIn(row_cases),
-                         [](const testing::TestParamInfo<RowCase>& info) {
-                             return "row_" + std::to_string(info.param.row);
+                         [](const testing::TestParamInfo<RowCase>& case_info) {
+                             return "row_" + std::to_string(case_info.param.row);
                          });
 
 // --- The layout ------------------------------------------------------------------------------
@@ -503,9 +503,9 @@ const PlaceCase place_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Places, KorvathTreePlaces, testing::ValuesIn(place_cases),
-                         [](const testing::TestParamInfo<PlaceCase>& info) {
+                         [](const testing::TestParamInfo<PlaceCase>& case_info) {
                              std::string name;
-                             for (char c : std::string(info.param.key)) {
+                             for (char c : std::string(case_info.param.key)) {
                                  name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              }
                              return name;
@@ -625,8 +625,8 @@ const JunctionCase junction_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, KorvathJunctions, testing::ValuesIn(junction_cases),
-                         [](const testing::TestParamInfo<JunctionCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<JunctionCase>& case_info) {
+                             return std::string(case_info.param.name);
                          });
 
 }  // namespace

@@ -50,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                     MonthCase{7, "July", "     "}, MonthCase{8, "August", "   "},
                     MonthCase{9, "September", ""}, MonthCase{10, "October", "  "},
                     MonthCase{11, "November", " "}, MonthCase{12, "December", " "}),
-    [](const testing::TestParamInfo<MonthCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<MonthCase>& case_info) {
+        return std::string(case_info.param.name);
+    });
 
 // --- Page header ------------------------------------------------------------------------
 
@@ -85,23 +87,25 @@ host::LocalTime at(int year, int month, int day, int hour, int minute) {
 
 #define TITLE "          Quarvel Project - Database Listing - \t"
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PageHeader,
-    testing::Values(HeaderCase{"May1991At0905", at(1991, 5, 3, 9, 5), 1,
-                               TITLE "3 May, 1991      \t09:05\t\t\tPage  1"},
-                    HeaderCase{"Page9", at(1991, 5, 3, 9, 5), 9,
-                               TITLE "3 May, 1991      \t09:05\t\t\tPage  9"},
-                    HeaderCase{"Page10", at(1991, 5, 3, 9, 5), 10,
-                               TITLE "3 May, 1991      \t09:05\t\t\tPage 10"},
-                    HeaderCase{"Page100", at(1991, 5, 3, 9, 5), 100,
-                               TITLE "3 May, 1991      \t09:05\t\t\tPage 100"},
-                    HeaderCase{"SeptemberNoFiller", at(1999, 9, 30, 14, 7), 2,
-                               TITLE "30 September, 1999\t14:07\t\t\tPage  2"},
-                    HeaderCase{"Midnight", at(2000, 1, 1, 0, 0), 1,
-                               TITLE "1 January, 2000  \t00:00\t\t\tPage  1"},
-                    HeaderCase{"LastMinute", at(2026, 12, 31, 23, 59), 3,
-                               TITLE "31 December, 2026 \t23:59\t\t\tPage  3"}),
-    [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, PageHeader,
+                         testing::Values(HeaderCase{"May1991At0905", at(1991, 5, 3, 9, 5), 1,
+                                                    TITLE "3 May, 1991      \t09:05\t\t\tPage  1"},
+                                         HeaderCase{"Page9", at(1991, 5, 3, 9, 5), 9,
+                                                    TITLE "3 May, 1991      \t09:05\t\t\tPage  9"},
+                                         HeaderCase{"Page10", at(1991, 5, 3, 9, 5), 10,
+                                                    TITLE "3 May, 1991      \t09:05\t\t\tPage 10"},
+                                         HeaderCase{"Page100", at(1991, 5, 3, 9, 5), 100,
+                                                    TITLE "3 May, 1991      \t09:05\t\t\tPage 100"},
+                                         HeaderCase{"SeptemberNoFiller", at(1999, 9, 30, 14, 7), 2,
+                                                    TITLE "30 September, 1999\t14:07\t\t\tPage  2"},
+                                         HeaderCase{"Midnight", at(2000, 1, 1, 0, 0), 1,
+                                                    TITLE "1 January, 2000  \t00:00\t\t\tPage  1"},
+                                         HeaderCase{"LastMinute", at(2026, 12, 31, 23, 59), 3,
+                                                    TITLE
+                                                    "31 December, 2026 \t23:59\t\t\tPage  3"}),
+                         [](const testing::TestParamInfo<HeaderCase>& case_info) {
+                             return std::string(case_info.param.what);
+                         });
 
 #undef TITLE
 
@@ -214,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "A                                                                         "
                 "                                              "
                 "0123456789abcdefghijklmnopqrstuvwxyz"}),
-    [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<RowCase>& case_info) {
+        return std::string(case_info.param.what);
+    });
 
 // --- The listing in-process, on a printer that is a file or a failing command -----------
 
@@ -412,7 +418,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"FileInAMissingDirectory", "no-such-dir/printer.out", "No such file"},
         FailureCase{"Directory", ".", "Is a directory"},
         FailureCase{"DeviceFull", "/dev/full", "No space left on device"}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<FailureCase>& case_info) {
+        return std::string(case_info.param.what);
+    });
 
 TEST(ListingRun, AnIgnoredListingLeavesNothingBehindAndTheNextOneIsWhole) {
     Listing listing("spool/printer.out", 2);

@@ -345,9 +345,9 @@ INSTANTIATE_TEST_SUITE_P(Letters, QuarvelMenuLetter,
                                          MenuLetterCase{"p", 'p', 4}, MenuLetterCase{"P", 'P', 4},
                                          MenuLetterCase{"c", 'c', 5}, MenuLetterCase{"C", 'C', 5},
                                          MenuLetterCase{"o", 'o', 6}, MenuLetterCase{"O", 'O', 6}),
-                         [](const testing::TestParamInfo<MenuLetterCase>& info) {
-                             return std::string(info.param.name) +
-                                    (info.param.letter < 'a' ? "_upper" : "_lower");
+                         [](const testing::TestParamInfo<MenuLetterCase>& case_info) {
+                             return std::string(case_info.param.name) +
+                                    (case_info.param.letter < 'a' ? "_upper" : "_lower");
                          });
 
 }  // namespace

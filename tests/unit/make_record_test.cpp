@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RevisionCase{"WithAKeyword", "x%Rev 3.1#q", "x%Rev 3.1#q"},
                     RevisionCase{"InCodeBytes", "x%m0.4#q", ""},
                     RevisionCase{"AfterOneLetter", "M4.5", ""}),
-    [](const testing::TestParamInfo<RevisionCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RevisionCase>& case_info) { return case_info.param.name; });
 
 // Where a found text really begins and ends inside its run of printable bytes: a
 // neighbouring byte that happens to be printable is no part of it.
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "IBM COMPATIBLE IBM IS A TRADEMARK OF INTERNATIONAL BUSINESS MACHINES CORP."},
         BoundsCase{"QuarvelNotice", "Copyright (C) 1991 Quarvel Project",
                    "Copyright (C) 1991 Quarvel Project"}),
-    [](const testing::TestParamInfo<BoundsCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<BoundsCase>& case_info) { return case_info.param.name; });
 
 // A field takes only its own text of a run, at the address where that text begins.
 struct FieldBoundsCase {
@@ -309,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
                         &quarvel::FoundTexts::part_number},
         FieldBoundsCase{"Copyright", "xCopyright (C) 1991 Quarvel Project.r", 0xE002,
                         "Copyright (C) 1991 Quarvel Project.", &quarvel::FoundTexts::copyright}),
-    [](const testing::TestParamInfo<FieldBoundsCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FieldBoundsCase>& case_info) { return case_info.param.name; });
 
 TEST(FindSignatureTexts, LooksOnlyAtTheImagesOwnRange) {
     RomImage rom = sample_rom();
@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DateCase{"DayZero", "01/00/90", false}, DateCase{"Dashes", "01-10-86", false},
                     DateCase{"Short", "1/10/86", false}, DateCase{"Letters", "AB/CD/EF", false},
                     DateCase{"Padding", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", false}),
-    [](const testing::TestParamInfo<DateCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DateCase>& case_info) { return case_info.param.name; });
 
 struct RangeCase {
     std::string name;
@@ -385,8 +385,8 @@ INSTANTIATE_TEST_SUITE_P(Images, ImageRangeStart,
                                          RangeCase{"Padded32K", 65536, 0x8000, 0x8000},
                                          RangeCase{"PaddedBelowAnOddPoint", 65536, 0x9000, 0x8000},
                                          RangeCase{"Padded16KOfA128KFile", 131072, 0xC000, 0xC000}),
-                         [](const testing::TestParamInfo<RangeCase>& info) {
-                             return info.param.name;
+                         [](const testing::TestParamInfo<RangeCase>& case_info) {
+                             return case_info.param.name;
                          });
 
 struct KeyCase {
@@ -411,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"Blanks", "BIOS Tandy 4000.bin", "BIOS_TAN"},
                     KeyCase{"NoExtension", "BIOS-bochs-latest", "BIOS-BOC"},
                     KeyCase{"DotFile", ".rom", "_ROM"}, KeyCase{"Empty", "", "ROM"}),
-    [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<KeyCase>& case_info) { return case_info.param.name; });
 
 TEST(RecordKeyProblem, RefusesWhatCannotBeAKey) {
     EXPECT_FALSE(quarvel::record_key_problem("IBM-001").has_value());
@@ -446,8 +446,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, RecordKeyForm,
                                          KeyFormCase{"LowerCase", "ibm-001", false},
                                          KeyFormCase{"OneLowerCaseLetter", "IBM-00a", false},
                                          KeyFormCase{"Dot", "IBM.001", false}),
-                         [](const testing::TestParamInfo<KeyFormCase>& info) {
-                             return info.param.name;
+                         [](const testing::TestParamInfo<KeyFormCase>& case_info) {
+                             return case_info.param.name;
                          });
 
 // The family tree's keys are what the database's maintainer gives --key for the records

@@ -89,7 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "status 127 (sh: 1: no-such-spooler: not found)"},
         PipeCase{"FileInAMissingDirectory", "missing/taken.out", 300,
                  "printer missing/taken.out: No such file or directory"}),
-    [](const testing::TestParamInfo<PipeCase>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<PipeCase>& case_info) {
+        return std::string(case_info.param.what);
+    });
 
 TEST(PrinterChannelRetry, AFailedFlushSendsEverythingOnTheNextTry) {
     TempDir dir;
@@ -161,8 +163,8 @@ TEST_P(PartialWrite, TheRetrySendsOnlyWhatIsMissing) {
 INSTANTIATE_TEST_SUITE_P(Devices, PartialWrite,
                          testing::Values(PartialCase{"File", false},
                                          PartialCase{"PrinterToAFile", true}),
-                         [](const testing::TestParamInfo<PartialCase>& info) {
-                             return std::string(info.param.what);
+                         [](const testing::TestParamInfo<PartialCase>& case_info) {
+                             return std::string(case_info.param.what);
                          });
 
 // --- Which printer a command line names ---------------------------------------------------
@@ -236,8 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
         DestinationCase{"EmptyOptionIsRefused", {"--printer", ""}, "env.prn", nullptr, ""},
         DestinationCase{"EmptyOptionAfterEqualsIsRefused", {"--printer="}, nullptr, nullptr, ""},
         DestinationCase{"BarWithoutACommandIsRefused", {"--printer", "|  "}, nullptr, nullptr, ""}),
-    [](const testing::TestParamInfo<DestinationCase>& info) {
-        return std::string(info.param.what);
+    [](const testing::TestParamInfo<DestinationCase>& case_info) {
+        return std::string(case_info.param.what);
     });
 
 }  // namespace

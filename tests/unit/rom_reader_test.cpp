@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OffsetCase{"Blank", "FF F", 0xFF0F},
                     // A byte from 80h up is negative as a signed byte: no adjustment.
                     OffsetCase{"HighByte", "F\xC3", 0xF3}),
-    [](const testing::TestParamInfo<OffsetCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<OffsetCase>& case_info) { return case_info.param.name; });
 
 TEST(ModelIdText, IsTwoUpperCaseHexDigits) {
     EXPECT_EQ(quarvel::model_id_text(0xFC), "FC");

@@ -70,14 +70,17 @@ TEST_P(RomImageSize, GivesTheTopOfTheImageAtTheTopOfTheSegment) {
     EXPECT_TRUE(window.from_image);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, RomImageSize,
-    testing::Values(SizeCase{"exactly_64K", 65536}, SizeCase{"one_byte_more", 65537},
-                    SizeCase{"128K_flash", 131072}, SizeCase{"256K_flash", 262144},
-                    SizeCase{"odd_size_over_three_windows", 200003},
-                    SizeCase{"one_byte_less", 65535}, SizeCase{"32K", 32768},
-                    SizeCase{"single_byte", 1}),
-    [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Sizes, RomImageSize,
+                         testing::Values(SizeCase{"exactly_64K", 65536},
+                                         SizeCase{"one_byte_more", 65537},
+                                         SizeCase{"128K_flash", 131072},
+                                         SizeCase{"256K_flash", 262144},
+                                         SizeCase{"odd_size_over_three_windows", 200003},
+                                         SizeCase{"one_byte_less", 65535}, SizeCase{"32K", 32768},
+                                         SizeCase{"single_byte", 1}),
+                         [](const testing::TestParamInfo<SizeCase>& case_info) {
+                             return std::string(case_info.param.label);
+                         });
 
 TEST(RomImage, IsReadFromAPipeToo) {
     TempDir dir;
@@ -177,12 +180,14 @@ TEST_P(RomImageFailure, NamesTheFileAndTheReason) {
     EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RomImageFailure,
-    testing::Values(FailureCase{"missing", "missing.bin", "No such file or directory"},
-                    FailureCase{"a_directory", "folder.bin", "Is a directory"},
-                    FailureCase{"empty", "empty.bin", "the file is empty"}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, RomImageFailure,
+                         testing::Values(FailureCase{"missing", "missing.bin",
+                                                     "No such file or directory"},
+                                         FailureCase{"a_directory", "folder.bin", "Is a directory"},
+                                         FailureCase{"empty", "empty.bin", "the file is empty"}),
+                         [](const testing::TestParamInfo<FailureCase>& case_info) {
+                             return std::string(case_info.param.label);
+                         });
 
 TEST(RomImage, AnUnreadableFileIsReported) {
     if (::geteuid() == 0) {
@@ -303,8 +308,8 @@ TEST_P(RomCapt, WritesTheWindowOfTheImageItIsHanded) {
 INSTANTIATE_TEST_SUITE_P(Sizes, RomCapt,
                          testing::Values(SizeCase{"exactly_64K", 65536},
                                          SizeCase{"128K_flash", 131072}, SizeCase{"32K", 32768}),
-                         [](const testing::TestParamInfo<SizeCase>& info) {
-                             return std::string(info.param.label);
+                         [](const testing::TestParamInfo<SizeCase>& case_info) {
+                             return std::string(case_info.param.label);
                          });
 
 TEST(RomCaptProgram, TheRomOptionWinsOverTheEnvironment) {

@@ -207,9 +207,9 @@ TEST(SampleDatabase, TheTreeRootHasARecord) {
         << "no record for the root \"" << root.label << "\" (" << root.key << ")";
 }
 
-std::string case_name(const testing::TestParamInfo<ReviewedRow>& info) {
+std::string case_name(const testing::TestParamInfo<ReviewedRow>& case_info) {
     std::string name;
-    for (char c : info.param.key) {
+    for (char c : case_info.param.key) {
         if (std::isalnum(static_cast<unsigned char>(c))) {
             name += c;
         } else if (c == '&') {

@@ -182,7 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
                  one_record("FFFF0", "12345", "FFFFD", "X", "FC", "1234", "FFFF0"),
                  "no two adjacent free bytes"},
         ToolCase{"no_such_key", "bios_count(0)\r\n", "has no record K"}),
-    [](const testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.label); });
+    [](const testing::TestParamInfo<ToolCase>& case_info) {
+        return std::string(case_info.param.label);
+    });
 
 // --- The Debian images --------------------------------------------------------------
 
@@ -283,7 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
             "BOCHS27L", "/usr/share/bochs/BIOS-bochs-legacy", "bochsbios", {"BOCHS27", "BOCHSQEM"}},
         DebianImage{
             "BOCHSQEM", "/usr/share/bochs/BIOS-qemu-latest", "bochsbios", {"BOCHS27", "BOCHS27L"}}),
-    [](const testing::TestParamInfo<DebianImage>& info) { return std::string(info.param.key); });
+    [](const testing::TestParamInfo<DebianImage>& case_info) {
+        return std::string(case_info.param.key);
+    });
 
 // --- The hand-made records' own source file -------------------------------------------
 

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EmptyFieldCase{"compatibility", &SignatureRecord::compatibility},
                     EmptyFieldCase{"copyright", &SignatureRecord::copyright},
                     EmptyFieldCase{"oem_revision", &SignatureRecord::oem_revision}),
-    [](const testing::TestParamInfo<EmptyFieldCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<EmptyFieldCase>& case_info) { return case_info.param.name; });
 
 TEST(ScoreRecord, ModelReadAtTheRecordsOwnAddress) {
     SignatureRecord record = sample_record();
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                     VerdictCase{"ShortCrcDiffers", "bb3", "bb3d", "100", Verdict::b},
                     VerdictCase{"BelowHundredEqualCrc", "bb3d", "bb3d", " 99", Verdict::c},
                     VerdictCase{"BelowHundredOtherCrc", "0000", "bb3d", "  0", Verdict::c}),
-    [](const testing::TestParamInfo<VerdictCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<VerdictCase>& case_info) { return case_info.param.name; });
 
 // A table of records against one ROM that carries the first record's signature.
 struct Fixture {

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SimilarityCase{"SkipsOverRunsNoLongerThanTheBest", "ABBA", "BBBAB", 44},
                     // 200 / 3 is 66.7: the quotient is rounded down.
                     SimilarityCase{"RoundsDown", "A", "AB", 66}),
-    [](const testing::TestParamInfo<SimilarityCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<SimilarityCase>& case_info) { return case_info.param.name; });
 
 TEST(StringSimilarity, DoesNotDependOnTheStringsBeyondTheirEnds) {
     std::string both = "ABCXABC";

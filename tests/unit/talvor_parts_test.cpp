@@ -71,9 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"+1", false, 0, "", false}, AddressCase{"FE 00", false, 0, "", false},
         AddressCase{"FE00G", false, 0, "", false}, AddressCase{"FE000\t", false, 0, "", false},
         AddressCase{"FE00\0"s, false, 0, "", false}),
-    [](const testing::TestParamInfo<AddressCase>& info) {
-        std::string text = test_support::identifier_from(info.param.text);
-        return std::to_string(info.index) + "_" + (text.empty() ? "no_digits" : text);
+    [](const testing::TestParamInfo<AddressCase>& case_info) {
+        std::string text = test_support::identifier_from(case_info.param.text);
+        return std::to_string(case_info.index) + "_" + (text.empty() ? "no_digits" : text);
     });
 
 TEST(TalvorAddress, BadTextStopsWithTheConversionMessage) {
@@ -177,7 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"lf_at_the_start_of_a_buffer_load",
                  std::string(host::StreamReader::buffer_bytes, 'x') + "\nnext\n",
                  {x1024, "next"}}),
-    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LineCase>& case_info) {
+        return std::string(case_info.param.name);
+    });
 
 TEST(TalvorLines, TotalsLineIsRecognisedByItsFirstElevenCharacters) {
     EXPECT_TRUE(talvor::is_totals_line("bios_count(12)"));
@@ -235,7 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
                               }(),
                               {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13",
                                "14", "15", "16", "17"}}),
-    [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SplitCase>& case_info) {
+        return std::string(case_info.param.name);
+    });
 
 // ---------------------------------------------------------------------------------------
 // Statistics.

@@ -156,7 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Error converting address (FE00G) to normalized Pointer!\n\n",
                   "talvor: QUARVEL.DBA line 2: Error converting address (FE00G) to normalized "
                   "Pointer!\n"}),
-    [](const testing::TestParamInfo<PlainCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PlainCase>& case_info) {
+        return std::string(case_info.param.name);
+    });
 
 TEST(TalvorProgram, CompleteRunWritesTheReport) {
     RunDir dir;
@@ -201,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
                     // line of the totals block is the first that does not fit.
                     SizeLimitCase{"first_totals_line", "seven_records", 1980,
                                   "Error writing the last line to QUARVELS.TXT!"}),
-    [](const testing::TestParamInfo<SizeLimitCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SizeLimitCase>& case_info) {
+        return std::string(case_info.param.name);
+    });
 
 // ---------------------------------------------------------------------------------------
 // The terminal form, rendered by libvterm.
@@ -377,8 +381,8 @@ TEST_P(TalvorTerminalForm, ProgramOnAPseudoTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, TalvorTerminalForm, testing::ValuesIn(terminal_cases()),
-                         [](const testing::TestParamInfo<TerminalCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<TerminalCase>& case_info) {
+                             return std::string(case_info.param.name);
                          });
 
 }  // namespace

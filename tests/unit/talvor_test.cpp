@@ -139,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"line_ends", "5", "5", 0}, GoldenCase{"end_mark", "1", "1", 0},
         GoldenCase{"quotes_and_names", "2", "2", 0}, GoldenCase{"every_character", "2", "1", 0},
         GoldenCase{"page_256", "1537", "1536", 0}),
-    [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<GoldenCase>& case_info) {
+        return std::string(case_info.param.name);
+    });
 
 TEST(Talvor, DatabaseNameIsFoundInAnyLetterCaseAndAnOldReportIsReplaced) {
     RunDir dir;
@@ -265,7 +267,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "talvor: QUARVEL.DBA line 2: Error converting address (ZZZZZZZZZZZZZZZZZZZZZZZZZ"
                  "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ"
                  ") to normalized Pointer!"}),
-    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<StopCase>& case_info) {
+        return std::string(case_info.param.name);
+    });
 
 // The R1 record of the fixtures, with one address field replaced.
 std::string record_with_address(int field, const std::string& address) {
@@ -308,21 +312,19 @@ TEST_P(TalvorBadAddressText, StopsWithTheConversionMessage) {
     EXPECT_FALSE(dir.exists("QUARVELS.TXT"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, TalvorBadAddressText,
-                         testing::Values(BadAddressCase{" FE000", 6}, BadAddressCase{"", 8},
-                                         BadAddressCase{"FFFFFFFFF", 10},
-                                         BadAddressCase{"0xFE000", 12}, BadAddressCase{"-FE00", 14},
-                                         BadAddressCase{"+FE00", 16}, BadAddressCase{"FE 00", 6},
-                                         BadAddressCase{"FE000h", 8},
-                                         BadAddressCase{"\tFE000", 10, "\u25cbFE000"},
-                                         BadAddressCase{"FE000\t", 12, "FE000\u25cb"},
-                                         BadAddressCase{"   ", 14}),
-                         [](const testing::TestParamInfo<BadAddressCase>& info) {
-                             std::string text = test_support::identifier_from(info.param.address);
-                             return std::to_string(info.index) + "_field_" +
-                                    std::to_string(info.param.field) +
-                                    (text.empty() ? "" : "_" + text);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TalvorBadAddressText,
+    testing::Values(BadAddressCase{" FE000", 6}, BadAddressCase{"", 8},
+                    BadAddressCase{"FFFFFFFFF", 10}, BadAddressCase{"0xFE000", 12},
+                    BadAddressCase{"-FE00", 14}, BadAddressCase{"+FE00", 16},
+                    BadAddressCase{"FE 00", 6}, BadAddressCase{"FE000h", 8},
+                    BadAddressCase{"\tFE000", 10, "\u25cbFE000"},
+                    BadAddressCase{"FE000\t", 12, "FE000\u25cb"}, BadAddressCase{"   ", 14}),
+    [](const testing::TestParamInfo<BadAddressCase>& case_info) {
+        std::string text = test_support::identifier_from(case_info.param.address);
+        return std::to_string(case_info.index) + "_field_" + std::to_string(case_info.param.field) +
+               (text.empty() ? "" : "_" + text);
+    });
 
 TEST(TalvorStops, MissingDatabaseCreatesNoReport) {
     RunDir dir;
@@ -463,8 +465,8 @@ INSTANTIATE_TEST_SUITE_P(Types, TalvorLocationSet,
                                          SetFullCase{12, "Compatibility"},
                                          SetFullCase{14, "Copyright"},
                                          SetFullCase{16, "OEM Revision"}),
-                         [](const testing::TestParamInfo<SetFullCase>& info) {
-                             return test_support::identifier_from(info.param.type);
+                         [](const testing::TestParamInfo<SetFullCase>& case_info) {
+                             return test_support::identifier_from(case_info.param.type);
                          });
 
 // ---------------------------------------------------------------------------------------
