@@ -113,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"no_term_is_a_vt100", nullptr, nullptr, nullptr, ColourMode::monochrome},
         ColourCase{"unknown_term_is_xterm_like", "no-such-terminal-type", nullptr, nullptr,
                    ColourMode::ansi16}),
-    [](const testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ColourCase>& case_info) {
+        return std::string(case_info.param.name);
+    });
 
 struct ScreenCase {
     const char* name;
@@ -144,8 +146,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TerminalScreens,
                                          ScreenCase{"vt100", "vt100", false},
                                          ScreenCase{"no_term", nullptr, false},
                                          ScreenCase{"unknown_term", "no-such-terminal-type", true}),
-                         [](const testing::TestParamInfo<ScreenCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<ScreenCase>& case_info) {
+                             return std::string(case_info.param.name);
                          });
 
 TEST(TerminalLineDrawing, UsesTheTerminalsOwnSetWithoutUtf8) {
