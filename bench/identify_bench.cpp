@@ -20,6 +20,7 @@
 #include "host/rom_window.h"
 #include "quarvel/cli.h"
 #include "quarvel/identify.h"
+#include "quarvel/rom_facts.h"
 #include "records/signature_db.h"
 
 namespace {
@@ -54,15 +55,24 @@ struct Corpus {
             }
         }
         std::sort(images.begin(), images.end());
+        std::size_t records = 0;
         for (std::size_t i = 0; i < images.size(); ++i) {
-            quarvel::CliOutput line = quarvel::run_make_record(images[i], "R" + std::to_string(i));
+            // Images that are not system BIOSes get no record, but are identified all the same.
+            auto rom = host::load_rom_image(images[i]);
+            if (const auto* window = std::get_if<host::RomWindow>(&rom);
+                window != nullptr && quarvel::rom_kind(window->bytes) != quarvel::RomKind::system) {
+                continue;
+            }
+            quarvel::CliOutput line =
+                quarvel::run_make_record({images[i], ""}, "R" + std::to_string(i));
             if (line.status != 0) {
                 error = line.err;
                 return;
             }
             database += line.out;
+            ++records;
         }
-        database += "bios_count(" + std::to_string(images.size()) + ")\r\n";
+        database += "bios_count(" + std::to_string(records) + ")\r\n";
         std::string pattern = (fs::temp_directory_path() / "identify-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             error = "cannot make a temporary directory";

@@ -77,11 +77,16 @@ void report_capture_failure(console::Console& con) {
     con.clear_window();
 }
 
-// Whether the submission file of this name would be the ROM image QUARVEL reads, which
-// the rename would then delete.
+// Whether the submission file of this name would be the ROM image QUARVEL reads, or
+// either half of the interleaved pair it reads, which the rename would then delete.
 bool replaces_rom_image(const host::Host& host, const std::string& name) {
-    return host.has_rom() && host.rom().from_image &&
-           host::names_same_file(name + submission_extension, host.rom().source);
+    if (!host.has_rom() || !host.rom().from_image) {
+        return false;
+    }
+    const host::RomWindow& rom = host.rom();
+    std::string file = name + submission_extension;
+    return host::names_same_file(file, rom.source) ||
+           (!rom.odd_source.empty() && host::names_same_file(file, rom.odd_source));
 }
 
 std::string ask_capture_name(console::Console& con) {

@@ -41,7 +41,8 @@ std::string details_block(const CaptureDetails& details);
 // Main-menu item 5 and the capture invitation's Y: runs the capture program and, when it
 // succeeded, asks for the name and the details, appends them and renames the image. The
 // name question also refuses a name whose submission file is the ROM image QUARVEL reads
-// (--rom or QUARVEL_ROM), so that the rename never deletes it.
+// (--rom or QUARVEL_ROM), or a half of the pair it reads, so that the rename never
+// deletes it.
 void capture_rom(Quarvel& app);
 
 }  // namespace quarvel

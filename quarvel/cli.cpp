@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <variant>
@@ -11,6 +12,8 @@
 #include "host/rom_window.h"
 #include "quarvel/identify.h"
 #include "quarvel/make_record.h"
+#include "quarvel/rom_facts.h"
+#include "quarvel/rom_pairing.h"
 #include "records/signature_db.h"
 
 namespace quarvel {
@@ -31,6 +34,139 @@ CliOutput failure(std::string message) {
 std::string file_name_of(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The ROM of the files named: one image, or the two halves of a pair in the order that
+// makes a system image, `swapped` when that is not the order they were named in.
+struct NamedRom {
+    host::RomWindow window;
+    bool swapped = false;
+};
+
+std::variant<NamedRom, std::string> load_named_rom(const host::RomFiles& files) {
+    if (files.odd_image.empty()) {
+        auto rom = host::load_rom_image(files.image);
+        if (auto* error = std::get_if<std::string>(&rom)) {
+            return *error;
+        }
+        return NamedRom{std::get<host::RomWindow>(std::move(rom)), false};
+    }
+    auto rom = host::load_rom_pair(files.image, files.odd_image);
+    if (auto* error = std::get_if<std::string>(&rom)) {
+        return *error;
+    }
+    PairOrder order = order_pair(std::get<host::RomWindow>(std::move(rom)));
+    return NamedRom{std::move(order.window), order.swapped};
+}
+
+// One ROM --identify reports on: an image or a pair, with its window once it is read.
+struct NamedUnit {
+    ImageReport report;  // the names, how a pair came together, or why it cannot be read
+    std::optional<host::RomWindow> window;
+};
+
+NamedUnit failed_unit(std::string image, std::string error) {
+    NamedUnit unit;
+    unit.report.image = std::move(image);
+    unit.report.error = std::move(error);
+    return unit;
+}
+
+NamedUnit pair_unit(host::RomWindow window, Pairing paired, bool swapped) {
+    NamedUnit unit;
+    unit.report.image = window.source;
+    unit.report.odd_image = window.odd_source;
+    unit.report.paired = paired;
+    unit.report.swapped = swapped;
+    unit.window = std::move(window);
+    return unit;
+}
+
+NamedUnit named_pair(const std::string& even, const std::string& odd) {
+    auto rom = host::load_rom_pair(even, odd);
+    if (auto* error = std::get_if<std::string>(&rom)) {
+        NamedUnit unit = failed_unit(even, *error);
+        unit.report.odd_image = odd;
+        unit.report.paired = Pairing::given;
+        return unit;
+    }
+    PairOrder order = order_pair(std::get<host::RomWindow>(std::move(rom)));
+    return pair_unit(std::move(order.window), Pairing::given, order.swapped);
+}
+
+// The ROMs to identify, in the order named: the images, with the two halves of each pair
+// found among them as one ROM where the first of them was named; the pairs of
+// --interleave; or, when nothing is named, the ROM the interactive program would use.
+std::vector<NamedUnit> named_units(const CliRequest& request, const host::HostSettings& settings) {
+    std::vector<NamedUnit> units;
+    const std::vector<std::string>& images = request.images;
+    if (images.empty()) {
+        if (!settings.rom_odd_image.empty()) {
+            units.push_back(named_pair(settings.rom_image, settings.rom_odd_image));
+            return units;
+        }
+        auto rom = host::open_rom_window({settings.rom_image, ""});
+        if (auto* error = std::get_if<std::string>(&rom)) {
+            units.push_back(failed_unit(settings.rom_image.empty()
+                                            ? std::string(host::machine_memory_device)
+                                            : settings.rom_image,
+                                        *error));
+            return units;
+        }
+        NamedUnit unit;
+        unit.window = std::get<host::RomWindow>(std::move(rom));
+        unit.report.image = settings.rom_image.empty() ? unit.window->source : settings.rom_image;
+        units.push_back(std::move(unit));
+        return units;
+    }
+    if (request.interleave) {
+        for (std::size_t i = 0; i + 1 < images.size(); i += 2) {
+            units.push_back(named_pair(images[i], images[i + 1]));
+        }
+        return units;
+    }
+    std::vector<std::optional<host::RomWindow>> windows(images.size());
+    std::vector<std::string> errors(images.size());
+    std::vector<const host::RomWindow*> readable(images.size(), nullptr);
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        auto rom = host::load_rom_image(images[i]);
+        if (auto* error = std::get_if<std::string>(&rom)) {
+            errors[i] = *error;
+            continue;
+        }
+        windows[i] = std::get<host::RomWindow>(std::move(rom));
+        readable[i] = &*windows[i];
+    }
+    constexpr std::size_t unpaired = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> partner(images.size(), unpaired);
+    std::vector<bool> is_even(images.size(), false);
+    for (const FoundPair& pair : find_pairs(readable)) {
+        partner[pair.even] = pair.odd;
+        partner[pair.odd] = pair.even;
+        is_even[pair.even] = true;
+    }
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        if (partner[i] != unpaired) {
+            if (partner[i] > i) {
+                std::size_t even = is_even[i] ? i : partner[i];
+                std::size_t odd = is_even[i] ? partner[i] : i;
+                host::RomWindow window = interleaved_window(*windows[even], *windows[odd]);
+                window.source = images[even];
+                window.odd_source = images[odd];
+                units.push_back(pair_unit(std::move(window), Pairing::found, false));
+            }
+            continue;
+        }
+        if (windows[i]) {
+            NamedUnit unit;
+            unit.report.image = images[i];
+            unit.window = std::move(windows[i]);
+            units.push_back(std::move(unit));
+        } else {
+            units.push_back(failed_unit(images[i], errors[i]));
+        }
+    }
+    return units;
 }
 
 }  // namespace
@@ -63,8 +199,8 @@ void run_on_all_cores(std::size_t count, const std::function<void(std::size_t)>&
 
 const std::vector<host::LongOption>& cli_long_options() {
     static const std::vector<host::LongOption> options = {
-        {"identify", false},   {"json", false}, {"top", true},
-        {"make-record", true}, {"key", true},   {"threads", true}};
+        {"identify", false},   {"json", false}, {"top", true},    {"make-record", false},
+        {"interleave", false}, {"key", true},   {"threads", true}};
     return options;
 }
 
@@ -72,6 +208,7 @@ CliRequest cli_request(const host::CommandLine& command_line) {
     CliRequest request;
     bool identify = false;
     bool make_record = false;
+    bool interleave = false;
     bool json = false;
     bool top = false;
     bool threads = false;
@@ -105,57 +242,90 @@ CliRequest cli_request(const host::CommandLine& command_line) {
                 return request;
             }
             make_record = true;
-            request.make_record_image = value;
+        } else if (name == "interleave") {
+            interleave = true;
         } else if (name == "key") {
             request.key = value;
         }
     }
+    request.interleave = interleave;
+    request.images = command_line.operands;
+    const std::vector<std::string>& images = request.images;
     if (identify && make_record) {
         request.error = "--identify and --make-record cannot be used together";
     } else if (make_record) {
         request.mode = CliMode::make_record;
+        std::size_t wanted = interleave ? 2 : 1;
         if (json || top || threads) {
             request.error = "--json, --top and --threads belong to --identify";
-        } else if (!command_line.operands.empty()) {
-            request.error =
-                "--make-record takes one image, not also \"" + command_line.operands.front() + "\"";
+        } else if (images.empty()) {
+            request.error = interleave ? "--make-record --interleave needs the even and the odd "
+                                         "half of a pair"
+                                       : "--make-record needs the ROM image to make a record of";
+        } else if (images.size() < wanted) {
+            request.error = "--interleave needs the odd half after \"" + images.front() + "\"";
+        } else if (images.size() > wanted) {
+            request.error = std::string(interleave ? "--make-record takes one pair"
+                                                   : "--make-record takes one image") +
+                            ", not also \"" + images[wanted] + "\"";
         }
     } else if (identify) {
         request.mode = CliMode::identify;
         request.json = json;
-        request.images = command_line.operands;
         if (request.key) {
             request.error = "--key belongs to --make-record";
+        } else if (interleave && images.empty()) {
+            request.error = "--interleave needs pairs of images: EVEN ODD [EVEN ODD ...]";
+        } else if (interleave && images.size() % 2 != 0) {
+            request.error = "--interleave takes pairs of images: EVEN ODD, and \"" + images.back() +
+                            "\" has no odd half";
         }
     } else if (json || top || threads) {
         request.error = "--json, --top and --threads belong to --identify";
     } else if (request.key) {
         request.error = "--key belongs to --make-record";
+    } else if (interleave) {
+        request.error = "--interleave belongs to --identify and --make-record";
     }
     return request;
 }
 
-CliOutput run_make_record(const std::string& image_path, const std::optional<std::string>& key) {
-    // Only the window and the image's size are needed, so an image of any size, a pipe
-    // or an endless device cost no more than the image reader's limit.
-    auto image = host::load_rom_image(image_path);
-    if (auto* error = std::get_if<std::string>(&image)) {
+CliOutput run_make_record(const host::RomFiles& files, const std::optional<std::string>& key) {
+    if (key) {
+        if (auto problem = record_key_problem(*key)) {
+            return failure(*problem);
+        }
+    }
+    auto loaded = load_named_rom(files);
+    if (auto* error = std::get_if<std::string>(&loaded)) {
         return failure(*error);
     }
-    const host::RomWindow& window = std::get<host::RomWindow>(image);
+    const NamedRom& rom = std::get<NamedRom>(loaded);
+    const host::RomWindow& window = rom.window;
+    bool pair = !window.odd_source.empty();
+    std::string named = pair ? window.source + " and " + window.odd_source : window.source;
+    RomFacts facts = read_rom_facts(window.bytes, window.image_bytes, window.image_sum);
+    if (facts.kind != RomKind::system) {
+        return failure(named + ": " + std::string(rom_kind_note(facts.kind)) +
+                       " (no reset jump at FFFF0h and BIOS date at FFFF5h), so no record is made");
+    }
     RecordLabels labels;
-    labels.key = key ? *key : default_record_key(file_name_of(image_path));
-    labels.image_name = file_name_of(image_path);
+    labels.key = key ? *key : default_record_key(file_name_of(window.source));
+    labels.image_name = file_name_of(window.source);
     if (auto problem = record_key_problem(labels.key)) {
         return failure(*problem);
     }
     std::uint16_t start = image_range_start(window.bytes, window.image_bytes);
     records::SignatureRecord record = make_record(window.bytes, start, labels);
     if (auto writable = records::check_signature_values(record); !writable) {
-        return failure(image_path + ": " + writable.error().message);
+        return failure(named + ": " + writable.error().message);
     }
     CliOutput output;
     output.out = records::format_signature_line(record) + "\r\n";
+    if (rom.swapped) {
+        output.err = "quarvel: the pair was given in the wrong order: " + window.source +
+                     " is the even half, " + window.odd_source + " the odd half\n";
+    }
     return output;
 }
 
@@ -175,26 +345,25 @@ CliOutput run_identify(const CliRequest& request, const host::HostSettings& sett
         return failure("bad database " + counted.error().message);
     }
 
-    // No image named: the ROM the interactive program would use.
-    std::vector<std::string> images = request.images;
-    bool machine_rom = images.empty();
-    if (machine_rom) {
-        images.push_back(settings.rom_image);
-    }
-    std::vector<ImageReport> reports(images.size());
+    std::vector<NamedUnit> units = named_units(request, settings);
+    std::vector<ImageReport> reports(units.size());
     auto identify_one = [&](std::size_t i) {
-        auto rom = machine_rom ? host::open_rom_window(images[i]) : host::load_rom_image(images[i]);
-        ImageReport& report = reports[i];
-        if (auto* error = std::get_if<std::string>(&rom)) {
-            report.image = images[i].empty() ? std::string(host::machine_memory_device) : images[i];
-            report.error = *error;
+        NamedUnit& unit = units[i];
+        if (!unit.window) {
+            reports[i] = std::move(unit.report);
             return;
         }
-        const host::RomWindow& window = std::get<host::RomWindow>(rom);
-        report = identify_image(table, window.bytes, static_cast<std::size_t>(request.top));
-        report.image = images[i].empty() ? window.source : images[i];
+        const host::RomWindow& window = *unit.window;
+        ImageReport report =
+            identify_image(table, window.bytes, static_cast<std::size_t>(request.top));
+        report.image = unit.report.image;
+        report.odd_image = unit.report.odd_image;
+        report.paired = unit.report.paired;
+        report.swapped = unit.report.swapped;
+        report.facts = read_rom_facts(window.bytes, window.image_bytes, window.image_sum);
+        reports[i] = std::move(report);
     };
-    run_on_all_cores(images.size(), identify_one, request.threads);
+    run_on_all_cores(units.size(), identify_one, request.threads);
 
     CliOutput output;
     bool all_exact = true;

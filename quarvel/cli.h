@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "host/rom_window.h"
 
 namespace quarvel {
 
@@ -29,25 +30,29 @@ struct CliRequest {
     CliMode mode = CliMode::interactive;
     bool json = false;
     int top = 5;
-    unsigned threads = 0;  // --threads: images scored at once; 0, one per core
-    std::string make_record_image;
+    unsigned threads = 0;     // --threads: images scored at once; 0, one per core
+    bool interleave = false;  // --interleave: the images are pairs, each even half first
     std::optional<std::string> key;
-    std::vector<std::string> images;  // the operands of --identify
+    std::vector<std::string> images;  // the operands: --identify's, or --make-record's one
+                                      // (two with --interleave)
     std::string error;
 };
 CliRequest cli_request(const host::CommandLine& command_line);
 
-// --make-record IMAGE [--key KEY]: one database line, CR LF ended, on standard output.
-// Status 0, or 2 with a message naming the image when it cannot be read or the key is
-// unfit.
-CliOutput run_make_record(const std::string& image_path, const std::optional<std::string>& key);
+// --make-record [--interleave] IMAGE [ODD] [--key KEY]: one database line, CR LF ended,
+// on standard output. Status 0, or 2 with a message naming the image when it cannot be
+// read, is not a system BIOS image, or the key is unfit. A pair given in the wrong order
+// is made in the right one, and standard error says so.
+CliOutput run_make_record(const host::RomFiles& files, const std::optional<std::string>& key);
 
 // Runs work(0) .. work(count - 1), spread over `threads` threads (0: one per core); each
 // index is taken once by whichever thread is free.
 void run_on_all_cores(std::size_t count, const std::function<void(std::size_t)>& work,
                       unsigned threads = 0);
 
-// --identify [--json] [--top N] [IMAGE...]: the exact and the best matches of each image.
+// --identify [--json] [--top N] [--interleave] [IMAGE...]: the facts, the exact and the
+// best matches of each image. Two halves of an interleaved pair among the images are
+// found and identified as one ROM; with --interleave the images are pairs.
 CliOutput run_identify(const CliRequest& request, const host::HostSettings& settings);
 
 }  // namespace quarvel

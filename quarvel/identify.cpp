@@ -112,6 +112,70 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
     return length;
 }
 
+std::string address_text(std::uint16_t offset) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%05X", 0xF0000u + offset);
+    return text;
+}
+
+// The facts of an image as lines of the plain report.
+std::string plain_facts(const RomFacts& facts) {
+    auto or_none = [](const std::string& text) {
+        return text.empty() ? std::string("none") : cp437_to_utf8(text);
+    };
+    std::string out = "kind: " + std::string(rom_kind_name(facts.kind));
+    if (facts.kind != RomKind::system) {
+        out += " (" + std::string(rom_kind_note(facts.kind)) + ")";
+    }
+    out += "\n";
+    out +=
+        "maker: " + (facts.maker.empty() ? std::string("not named") : cp437_to_utf8(facts.maker)) +
+        "\n";
+    out += "version: " + or_none(facts.version.text) + "\n";
+    out += "id string: " + or_none(facts.id_string.text);
+    if (!facts.id_date.empty()) {
+        out += " (date " + facts.id_date + ")";
+    }
+    out += "\n";
+    std::string dates;
+    for (const std::string& date : facts.dates) {
+        dates += (dates.empty() ? "" : ", ") + date;
+    }
+    out += "dates: " + or_none(dates) + "\n";
+    std::string checksum = "unknown (only the end of the image was read)";
+    if (facts.checksum) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02Xh", static_cast<unsigned>(*facts.checksum));
+        checksum = hex;
+    }
+    out += "size: " + std::to_string(facts.size) + " bytes, checksum " + checksum + "\n";
+    return out;
+}
+
+// The facts of an image as the JSON object "facts".
+std::string json_facts(const RomFacts& facts) {
+    auto text_or_null = [](const std::string& text) {
+        return text.empty() ? std::string("null") : json_string(text);
+    };
+    auto address_or_null = [](const FactText& text) {
+        return text.text.empty() ? std::string("null") : json_string(address_text(text.offset));
+    };
+    std::string dates;
+    for (const std::string& date : facts.dates) {
+        dates += (dates.empty() ? "" : ", ") + json_string(date);
+    }
+    return "{\"kind\": " + json_string(rom_kind_name(facts.kind)) +
+           ", \"maker\": " + text_or_null(facts.maker) +
+           ", \"version\": " + text_or_null(facts.version.text) +
+           ", \"version_address\": " + address_or_null(facts.version) +
+           ", \"id_string\": " + text_or_null(facts.id_string.text) +
+           ", \"id_string_address\": " + address_or_null(facts.id_string) +
+           ", \"id_date\": " + text_or_null(facts.id_date) + ", \"dates\": [" + dates +
+           "], \"model\": " + json_string(facts.model) +
+           ", \"size\": " + std::to_string(facts.size) + ", \"checksum\": " +
+           (facts.checksum ? std::to_string(*facts.checksum) : std::string("null")) + "}";
+}
+
 std::string padded(std::string_view text, std::size_t width) {
     std::string out = cp437_to_utf8(text);
     if (text.size() < width) {
@@ -141,6 +205,28 @@ std::string json_name_string(std::string_view name) {
     return out;
 }
 
+std::string_view pairing_name(Pairing pairing) {
+    switch (pairing) {
+        case Pairing::given:
+            return "given";
+        case Pairing::found:
+            return "found";
+        case Pairing::none:
+            break;
+    }
+    return "";
+}
+
+std::string pairing_text(const ImageReport& report) {
+    if (report.paired == Pairing::none) {
+        return "";
+    }
+    std::string how = report.paired == Pairing::found ? "found among the images"
+                      : report.swapped                ? "given in the wrong order"
+                                                      : "given with --interleave";
+    return how + ": " + report.image + " is the even half, " + report.odd_image + " the odd half";
+}
+
 std::string format_plain_report(const records::SignatureTable& table,
                                 const std::vector<ImageReport>& reports) {
     std::string out;
@@ -150,10 +236,15 @@ std::string format_plain_report(const records::SignatureTable& table,
             out += "\n";
         }
         out += "image: " + report.image + "\n";
+        if (report.paired != Pairing::none) {
+            out += "odd image: " + report.odd_image + "\n";
+            out += "paired: " + pairing_text(report) + "\n";
+        }
         if (!report.error.empty()) {
             out += "error: " + report.error + "\n";
             continue;
         }
+        out += plain_facts(report.facts);
         out += "model: " + report.model + "\n";
         std::size_t width = 8;
         for (const ExactMatch& match : report.exact) {
@@ -192,10 +283,16 @@ std::string format_json_report(const records::SignatureTable& table, std::string
         const ImageReport& report = reports[r];
         out += r == 0 ? "\n" : ",\n";
         out += "    {\n      \"image\": " + json_name_string(report.image) + ",\n";
+        if (report.paired != Pairing::none) {
+            out += "      \"odd_image\": " + json_name_string(report.odd_image) + ",\n";
+            out += "      \"paired\": " + json_string(pairing_name(report.paired)) + ",\n";
+            out += std::string("      \"swapped\": ") + (report.swapped ? "true" : "false") + ",\n";
+        }
         if (!report.error.empty()) {
             out += "      \"error\": " + json_name_string(report.error) + "\n    }";
             continue;
         }
+        out += "      \"facts\": " + json_facts(report.facts) + ",\n";
         out += "      \"model\": " + json_string(report.model) + ",\n";
         out += std::string("      \"exact_match\": ") + (report.exact.empty() ? "false" : "true") +
                ",\n      \"exact\": [";

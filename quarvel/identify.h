@@ -7,16 +7,29 @@
 #include <string_view>
 #include <vector>
 
+#include "quarvel/rom_facts.h"
 #include "quarvel/rom_reader.h"
 #include "quarvel/scoring.h"
 #include "records/signature_db.h"
 
 namespace quarvel {
 
-// What one image gave.
+// How the two halves of an interleaved pair came together.
+enum class Pairing {
+    none,   // a single image
+    given,  // named as a pair with --interleave
+    found,  // found among the images named
+};
+
+// What one image, or one interleaved pair, gave.
 struct ImageReport {
-    std::string image;               // the image as named, or the machine ROM's source
+    std::string image;      // the image as named, or the machine ROM's source; of a pair,
+                            // the even half
+    std::string odd_image;  // of a pair, the odd half; else empty
+    Pairing paired = Pairing::none;
+    bool swapped = false;            // the pair was given as odd half, even half
     std::string error;               // why the image could not be read; empty when it was
+    RomFacts facts;                  // what the image says about itself
     std::string model;               // the model id text at FFFEh
     std::vector<ExactMatch> exact;   // menu item 1's matches, in file order
     std::vector<RankedRecord> best;  // menu item 3's ranking, cut to the number asked for
@@ -31,7 +44,16 @@ ImageReport identify_image(const records::SignatureTable& table, const RomImage&
 // address differs, or its date is empty) "exact strings, score below 100".
 std::string_view verdict_text(Verdict verdict);
 
-// One block per image, blocks separated by an empty line.
+// "given" or "found"; empty for a single image.
+std::string_view pairing_name(Pairing pairing);
+
+// How a pair was put together, in words: "found among the images: EVEN is the even
+// half, ODD the odd half"; for a pair named the other way round "given in the wrong order:
+// ..."; empty for a single image.
+std::string pairing_text(const ImageReport& report);
+
+// One block per image, blocks separated by an empty line: the image's facts, then its
+// matches.
 std::string format_plain_report(const records::SignatureTable& table,
                                 const std::vector<ImageReport>& reports);
 

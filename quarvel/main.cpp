@@ -14,22 +14,29 @@
 namespace {
 
 constexpr const char* usage_text =
-    "Usage: quarvel [--rom FILE] [--printer DEST] [m] [s]\n"
+    "Usage: quarvel [--rom FILE [--rom ODD]] [--printer DEST] [m] [s]\n"
     "       quarvel --identify [--json] [--top N] [--threads N] [IMAGE...]\n"
-    "       quarvel --make-record IMAGE [--key KEY]\n"
+    "       quarvel --identify --interleave [--json] [--top N] EVEN ODD [EVEN ODD...]\n"
+    "       quarvel --make-record [--interleave] IMAGE [ODD] [--key KEY]\n"
     "Identifies this PC's BIOS by comparing its ROM with the signature database.\n"
     "\n"
-    "  --rom FILE       use a ROM image instead of this machine's ROM (or QUARVEL_ROM)\n"
+    "  --rom FILE       use a ROM image instead of this machine's ROM (or QUARVEL_ROM);\n"
+    "                   twice, the even and the odd half of an interleaved EPROM pair\n"
+    "                   (or QUARVEL_ROM_ODD)\n"
     "  --printer DEST   the printer: a file, or |command to pipe into (or QUARVEL_PRINTER;\n"
     "                   the default is |lp)\n"
     "  m                monochrome colours\n"
     "  s                snow suppression\n"
-    "  --identify       print the exact and the best matches of each IMAGE (none: the ROM)\n"
-    "                   without the text screen; exit 0 when all match exactly, else 1\n"
+    "  --identify       print what each IMAGE says about itself and its exact and best\n"
+    "                   matches (none: the ROM) without the text screen; the two halves of\n"
+    "                   a pair among the images are found; exit 0 when all match exactly,\n"
+    "                   else 1\n"
+    "  --interleave     with --identify or --make-record: the images are pairs of EPROM\n"
+    "                   halves, each even half (bytes 0, 2, 4, ...) before its odd half\n"
     "  --json           with --identify: one JSON document\n"
     "  --top N          with --identify: the N best matches (default 5)\n"
     "  --threads N      with --identify: score N images at once (default: one per core)\n"
-    "  --make-record IMAGE  print a database line for the ROM image\n"
+    "  --make-record IMAGE  print a database line for the system BIOS image\n"
     "  --key KEY        with --make-record: its bios_sig_file (default: from the file name)\n"
     "  --help, --version\n";
 
@@ -58,7 +65,9 @@ int main(int argc, char** argv) {
     if (request.mode != quarvel::CliMode::interactive) {
         quarvel::CliOutput output =
             request.mode == quarvel::CliMode::make_record
-                ? quarvel::run_make_record(request.make_record_image, request.key)
+                ? quarvel::run_make_record(
+                      {request.images.front(), request.interleave ? request.images.back() : ""},
+                      request.key)
                 : quarvel::run_identify(request, command_line.settings);
         std::fwrite(output.out.data(), 1, output.out.size(), stdout);
         std::fflush(stdout);
@@ -67,7 +76,8 @@ int main(int argc, char** argv) {
     }
 
     // The ROM is opened before the screen comes up, so a missing image is reported plainly.
-    auto rom = host::open_rom_window(command_line.settings.rom_image);
+    auto rom = host::open_rom_window(
+        {command_line.settings.rom_image, command_line.settings.rom_odd_image});
     if (auto* error = std::get_if<std::string>(&rom)) {
         std::fprintf(stderr, "quarvel: %s\n", error->c_str());
         return 2;

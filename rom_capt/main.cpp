@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    auto rom = host::open_rom_window(command_line.settings.rom_image);
+    auto rom = host::open_rom_window(
+        {command_line.settings.rom_image, command_line.settings.rom_odd_image});
     if (auto* error = std::get_if<std::string>(&rom)) {
         // One line: QUARVEL shows the last line of a capture program that failed.
         std::fprintf(stderr, "rom_capt: %s not written: %s\n", host::capture_image_file,

@@ -116,7 +116,7 @@ BiosKey Host::read_key() {
 }
 
 std::optional<std::string> Host::open_rom() {
-    auto rom = open_rom_window(settings_.rom_image);
+    auto rom = open_rom_window({settings_.rom_image, settings_.rom_odd_image});
     if (auto* error = std::get_if<std::string>(&rom)) {
         return *error;
     }
@@ -145,10 +145,16 @@ int Host::run_command(const std::string& command_line) {
                       (name_end == std::string::npos ? "" : command.substr(name_end));
         }
     }
+    // The child reads the ROM this program reads: the image, or both halves of the pair,
+    // by absolute names, and never a pair half left in the environment from elsewhere.
     std::string rom_for_child;
+    std::string odd_rom_for_child;
     if (rom_ && rom_->from_image) {
         std::error_code ec;
         rom_for_child = fs::absolute(rom_->source, ec).string();
+        if (!rom_->odd_source.empty()) {
+            odd_rom_for_child = fs::absolute(rom_->odd_source, ec).string();
+        }
     }
 
     backend_->release_terminal();
@@ -176,6 +182,11 @@ int Host::run_command(const std::string& command_line) {
         ::signal(SIGPIPE, SIG_DFL);
         if (!rom_for_child.empty()) {
             ::setenv("QUARVEL_ROM", rom_for_child.c_str(), 1);
+            if (odd_rom_for_child.empty()) {
+                ::unsetenv("QUARVEL_ROM_ODD");
+            } else {
+                ::setenv("QUARVEL_ROM_ODD", odd_rom_for_child.c_str(), 1);
+            }
         }
         ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);

@@ -24,6 +24,9 @@ CommandLine parse_command_line(int argc, const char* const* argv,
     if (const char* rom = std::getenv("QUARVEL_ROM"); rom != nullptr) {
         result.settings.rom_image = rom;
     }
+    if (const char* odd = std::getenv("QUARVEL_ROM_ODD"); odd != nullptr) {
+        result.settings.rom_odd_image = odd;
+    }
     if (const char* printer = std::getenv("QUARVEL_PRINTER"); printer != nullptr && *printer) {
         result.settings.printer = printer;
     }
@@ -37,6 +40,7 @@ CommandLine parse_command_line(int argc, const char* const* argv,
     };
 
     std::vector<std::string> tail_words;
+    int rom_options = 0;  // --rom once names an image, twice the halves of a pair
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--") {
@@ -83,7 +87,19 @@ CommandLine parse_command_line(int argc, const char* const* argv,
                 note_error("option --rom needs the name of a ROM image file");
                 continue;
             }
-            result.settings.rom_image = value;
+            ++rom_options;
+            if (rom_options == 1) {
+                // The command line names the ROM wholly: a pair from the environment goes.
+                result.settings.rom_image = value;
+                result.settings.rom_odd_image.clear();
+            } else if (rom_options == 2) {
+                result.settings.rom_odd_image = value;
+            } else {
+                note_error(
+                    "option --rom names one image, or twice the even and the odd half "
+                    "of a pair, not a third file " +
+                    value);
+            }
         } else if (name == "printer") {
             // An empty destination would only fail at the end of a listing, with a message
             // that names nothing; say so now.
@@ -100,6 +116,11 @@ CommandLine parse_command_line(int argc, const char* const* argv,
         } else if (name == "version") {
             result.version = true;
         }
+    }
+    if (result.settings.rom_image.empty() && !result.settings.rom_odd_image.empty()) {
+        note_error(
+            "QUARVEL_ROM_ODD names the odd half of a pair, but QUARVEL_ROM names no "
+            "even half");
     }
     for (const std::string& word : tail_words) {
         if (!result.tail.empty()) {

@@ -9,6 +9,8 @@ namespace host {
 
 struct HostSettings {
     std::string rom_image;        // --rom FILE or QUARVEL_ROM; empty: the machine's own ROM
+    std::string rom_odd_image;    // a second --rom FILE or QUARVEL_ROM_ODD: rom_image is then
+                                  // the even half of an interleaved pair and this the odd one
     std::string printer = "|lp";  // --printer DEST or QUARVEL_PRINTER
 };
 

@@ -14,11 +14,24 @@
 
 namespace host {
 
+namespace {
+
+std::uint8_t byte_sum(std::string_view bytes) {
+    unsigned sum = 0;
+    for (char c : bytes) {
+        sum += static_cast<std::uint8_t>(c);
+    }
+    return static_cast<std::uint8_t>(sum);
+}
+
+}  // namespace
+
 RomWindow rom_from_bytes(std::string_view image, std::string source) {
     RomWindow rom;
     rom.source = std::move(source);
     rom.from_image = true;
     rom.image_bytes = image.size();
+    rom.image_sum = byte_sum(image);
     rom.bytes.fill(0xFF);
     if (image.size() >= rom_segment_bytes) {
         std::memcpy(rom.bytes.data(), image.data() + (image.size() - rom_segment_bytes),
@@ -52,9 +65,19 @@ ssize_t read_at(int fd, char* out, std::size_t size, off_t offset) {
     return static_cast<ssize_t>(held);
 }
 
-}  // namespace
+// What is read of an image file: its last bytes, its size, and the 8-bit sum of all its
+// bytes when they were all read.
+struct FileTail {
+    std::string bytes;
+    std::uint64_t size = 0;
+    std::optional<std::uint8_t> sum;
+};
 
-std::variant<RomWindow, std::string> load_rom_image(const std::string& path) {
+// The last `keep` bytes of an image file. It is read to its end in a window twice `keep`,
+// slid down whenever it fills, so that at least the last `keep` bytes read are always in
+// it; a pipe or a device is refused when it goes on past image_stream_max_bytes, and of a
+// larger file on a disk only the end is read, without a sum.
+std::variant<FileTail, std::string> read_image_tail(const std::string& path, std::size_t keep) {
     auto failure = [&path](int error) {
         return "cannot read the ROM image " + path + ": " + std::strerror(error);
     };
@@ -69,32 +92,28 @@ std::variant<RomWindow, std::string> load_rom_image(const std::string& path) {
     if (S_ISDIR(info.st_mode)) {
         return failure(EISDIR);
     }
-    // A file on a disk: only its last 64 KiB. (Files of /proc tell no size and are read
-    // as a stream.)
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        auto size = static_cast<std::uint64_t>(info.st_size);
-        std::uint64_t keep = std::min<std::uint64_t>(size, rom_segment_bytes);
-        std::vector<char> tail(keep);
-        ssize_t got = read_at(fd.get(), tail.data(), tail.size(), static_cast<off_t>(size - keep));
+    FileTail tail;
+    if (S_ISREG(info.st_mode) &&
+        static_cast<std::uint64_t>(info.st_size) > image_stream_max_bytes) {
+        tail.size = static_cast<std::uint64_t>(info.st_size);
+        tail.bytes.resize(keep);
+        ssize_t got =
+            read_at(fd.get(), tail.bytes.data(), keep, static_cast<off_t>(tail.size - keep));
         if (got < 0) {
             return failure(errno);
         }
-        if (static_cast<std::uint64_t>(got) != keep) {
+        if (static_cast<std::size_t>(got) != keep) {
             return "cannot read the ROM image " + path + ": it became shorter while it was read";
         }
-        RomWindow rom = rom_from_bytes(std::string_view(tail.data(), tail.size()), path);
-        rom.image_bytes = size;
-        return rom;
+        return tail;
     }
-    // A pipe or a device: the tail of the stream, in a window twice the segment, slid
-    // down whenever it fills, so that at least the last 64 KiB read are always in it.
-    std::vector<char> window(2 * rom_segment_bytes);
+    std::vector<char> window(2 * keep);
     std::size_t held = 0;
-    std::uint64_t total = 0;
+    unsigned sum = 0;
     for (;;) {
         if (held == window.size()) {
-            std::memmove(window.data(), window.data() + rom_segment_bytes, rom_segment_bytes);
-            held = rom_segment_bytes;
+            std::memmove(window.data(), window.data() + keep, keep);
+            held = keep;
         }
         ssize_t n = ::read(fd.get(), window.data() + held, window.size() - held);
         if (n < 0) {
@@ -106,19 +125,72 @@ std::variant<RomWindow, std::string> load_rom_image(const std::string& path) {
         if (n == 0) {
             break;
         }
+        sum += byte_sum(std::string_view(window.data() + held, static_cast<std::size_t>(n)));
         held += static_cast<std::size_t>(n);
-        total += static_cast<std::uint64_t>(n);
-        if (total > image_stream_max_bytes) {
+        tail.size += static_cast<std::uint64_t>(n);
+        if (tail.size > image_stream_max_bytes) {
             return "cannot use the ROM image " + path +
                    ": it goes on past 64 MiB, more than any ROM holds";
         }
     }
     fd.reset();
-    if (held == 0) {
+    if (tail.size == 0) {
         return "cannot use the ROM image " + path + ": the file is empty";
     }
-    RomWindow rom = rom_from_bytes(std::string_view(window.data(), held), path);
-    rom.image_bytes = total;
+    std::size_t kept = std::min(held, keep);
+    tail.bytes.assign(window.data() + (held - kept), kept);
+    tail.sum = static_cast<std::uint8_t>(sum);
+    return tail;
+}
+
+}  // namespace
+
+std::variant<RomWindow, std::string> load_rom_image(const std::string& path) {
+    auto tail = read_image_tail(path, rom_segment_bytes);
+    if (auto* error = std::get_if<std::string>(&tail)) {
+        return *error;
+    }
+    const FileTail& file = std::get<FileTail>(tail);
+    RomWindow rom = rom_from_bytes(file.bytes, path);
+    rom.image_bytes = file.size;
+    rom.image_sum = file.sum;
+    return rom;
+}
+
+std::string interleave_halves(std::string_view even, std::string_view odd) {
+    std::string image(even.size() + odd.size(), '\0');
+    for (std::size_t k = 0; k < even.size() && k < odd.size(); ++k) {
+        image[2 * k] = even[k];
+        image[2 * k + 1] = odd[k];
+    }
+    return image;
+}
+
+std::variant<RomWindow, std::string> load_rom_pair(const std::string& even_path,
+                                                   const std::string& odd_path) {
+    // Each half gives half of the window, so only its last 32 KiB are kept.
+    auto even = read_image_tail(even_path, rom_segment_bytes / 2);
+    if (auto* error = std::get_if<std::string>(&even)) {
+        return *error;
+    }
+    auto odd = read_image_tail(odd_path, rom_segment_bytes / 2);
+    if (auto* error = std::get_if<std::string>(&odd)) {
+        return *error;
+    }
+    const FileTail& even_half = std::get<FileTail>(even);
+    const FileTail& odd_half = std::get<FileTail>(odd);
+    if (even_half.size != odd_half.size) {
+        return "cannot interleave " + even_path + " (" + std::to_string(even_half.size) +
+               " bytes) with " + odd_path + " (" + std::to_string(odd_half.size) +
+               " bytes): the two halves of a pair are of the same size";
+    }
+    RomWindow rom = rom_from_bytes(interleave_halves(even_half.bytes, odd_half.bytes), even_path);
+    rom.odd_source = odd_path;
+    rom.image_bytes = even_half.size + odd_half.size;
+    rom.image_sum.reset();
+    if (even_half.sum && odd_half.sum) {
+        rom.image_sum = static_cast<std::uint8_t>(*even_half.sum + *odd_half.sum);
+    }
     return rom;
 }
 
@@ -148,10 +220,13 @@ std::variant<RomWindow, std::string> read_machine_rom(const std::string& device)
     return rom;
 }
 
-std::variant<RomWindow, std::string> open_rom_window(const std::string& image,
+std::variant<RomWindow, std::string> open_rom_window(const RomFiles& files,
                                                      const std::string& device) {
-    if (!image.empty()) {
-        return load_rom_image(image);
+    if (!files.odd_image.empty()) {
+        return load_rom_pair(files.image, files.odd_image);
+    }
+    if (!files.image.empty()) {
+        return load_rom_image(files.image);
     }
     auto machine = read_machine_rom(device);
     if (auto* error = std::get_if<std::string>(&machine)) {

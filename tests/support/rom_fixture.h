@@ -22,6 +22,18 @@ inline std::uint8_t hex_byte(std::string_view two_digits) {
     return static_cast<std::uint8_t>(std::stoul(std::string(two_digits), nullptr, 16));
 }
 
+// The bytes of a system BIOS image of `size` bytes (at least 16): `filler` everywhere but
+// its last 16 bytes, which hold a far jump, the date 01/10/86 at what a PC maps at FFFF5h
+// and the model byte FCh.
+inline std::string system_image_bytes(std::size_t size, char filler = '\x90') {
+    std::string image(size, filler);
+    image.replace(size - 16, 16,
+                  std::string("\xEA\x5B\xE0\x00\xF0"
+                              "01/10/86\x00\xFC\x00",
+                              16));
+    return image;
+}
+
 // A filler ROM: bytes that spell no text of the records below.
 inline quarvel::RomImage filler_rom() {
     quarvel::RomImage rom;

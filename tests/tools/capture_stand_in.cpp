@@ -20,8 +20,10 @@
 
 int main() {
     const char* rom_env = std::getenv("QUARVEL_ROM");
+    const char* odd_env = std::getenv("QUARVEL_ROM_ODD");
     const char* mode_env = std::getenv("QUARVEL_TEST_CAPTURE");
     std::string rom = rom_env != nullptr ? rom_env : "";
+    std::string odd_rom = odd_env != nullptr ? odd_env : "";
     std::string mode = mode_env != nullptr ? mode_env : "write";
     std::ofstream("capture_runs.log", std::ios::app) << mode << " " << rom << "\n";
 
@@ -37,7 +39,7 @@ int main() {
     if (mode == "lie") {
         return 0;
     }
-    auto window = host::open_rom_window(rom, "/nonexistent-memory-device");
+    auto window = host::open_rom_window({rom, odd_rom}, "/nonexistent-memory-device");
     if (auto* error = std::get_if<std::string>(&window)) {
         std::fprintf(stderr, "capture stand-in: %s\n", error->c_str());
         return 1;

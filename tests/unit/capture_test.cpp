@@ -361,6 +361,29 @@ TEST_F(Capture, ANameOfTheRomImageInUseIsRefused) {
                                                  "capture_runs.log", "rom.bin"}));
 }
 
+// Of an interleaved pair, neither half may be replaced.
+TEST_F(Capture, ANameOfEitherHalfOfThePairInUseIsRefused) {
+    dir_.write("EVEN.rom", std::string(32768, '\x11'));
+    dir_.write("ODD.rom", std::string(32768, '\x22'));
+    auto rom = host::load_rom_pair("EVEN.rom", "ODD.rom");
+    rig_.host.set_rom(std::get<host::RomWindow>(std::move(rom)));
+    type_line("even");
+    type_line("ODD");
+    type_line("OTHER");
+    for (int i = 0; i < 4; ++i) {
+        rig_.keys.push_key(host::key_enter);
+    }
+    quarvel::capture_rom(app_);
+    EXPECT_EQ(dir_.read("EVEN.rom"), std::string(32768, '\x11'));
+    EXPECT_EQ(dir_.read("ODD.rom"), std::string(32768, '\x22'));
+    // The capture program is handed both halves, and captures the pair.
+    std::string pair;
+    for (int k = 0; k < 32768; ++k) {
+        pair += "\x11\x22";
+    }
+    EXPECT_EQ(dir_.read("OTHER.rom"), pair + quarvel::details_block({}));
+}
+
 // Another file of that name is an older submission, and is replaced.
 TEST_F(Capture, ANameOfAnImageNotInUseReplacesIt) {
     dir_.write("MYBIOS.rom", "an older submission");

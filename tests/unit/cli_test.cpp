@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/headless_rig.h"
+#include "support/rom_fixture.h"
 
 namespace {
 
@@ -82,6 +83,38 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--make-record", "a.bin", "--make-record", "b.bin"},
                     CliMode::make_record,
                     "one image"},
+        RequestCase{"IdentifyPairs",
+                    {"--identify", "--interleave", "e1", "o1", "e2", "o2"},
+                    CliMode::identify,
+                    ""},
+        RequestCase{"MakeRecordPair",
+                    {"--make-record", "--interleave", "e.bin", "o.bin", "--key", "K"},
+                    CliMode::make_record,
+                    ""},
+        RequestCase{"IdentifyPairWithoutItsOddHalf",
+                    {"--identify", "--interleave", "e1", "o1", "e2"},
+                    CliMode::identify,
+                    "\"e2\" has no odd half"},
+        RequestCase{"InterleaveWithoutImages",
+                    {"--identify", "--interleave"},
+                    CliMode::identify,
+                    "--interleave needs pairs of images"},
+        RequestCase{"MakeRecordPairWithoutItsOddHalf",
+                    {"--make-record", "--interleave", "e.bin"},
+                    CliMode::make_record,
+                    "--interleave needs the odd half after \"e.bin\""},
+        RequestCase{"MakeRecordTwoPairs",
+                    {"--make-record", "--interleave", "e.bin", "o.bin", "x.bin"},
+                    CliMode::make_record,
+                    "takes one pair, not also \"x.bin\""},
+        RequestCase{"MakeRecordWithoutAnImage",
+                    {"--make-record"},
+                    CliMode::make_record,
+                    "--make-record needs the ROM image"},
+        RequestCase{"InterleaveAlone",
+                    {"--interleave", "e", "o"},
+                    CliMode::interactive,
+                    "--interleave belongs to --identify and --make-record"},
         RequestCase{"MakeRecordWithTop",
                     {"--make-record", "a.bin", "--top", "3"},
                     CliMode::make_record,
@@ -90,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RunMakeRecord, AnUnreadableImageIsAnErrorNamingIt) {
     test_support::TempDir dir;
-    quarvel::CliOutput output = quarvel::run_make_record("missing.bin", std::nullopt);
+    quarvel::CliOutput output = quarvel::run_make_record({"missing.bin", ""}, std::nullopt);
     EXPECT_EQ(output.status, 2);
     EXPECT_EQ(output.out, "");
     EXPECT_NE(output.err.find("missing.bin"), std::string::npos) << output.err;
@@ -99,7 +132,7 @@ TEST(RunMakeRecord, AnUnreadableImageIsAnErrorNamingIt) {
 TEST(RunMakeRecord, AnEmptyImageIsAnErrorNamingIt) {
     test_support::TempDir dir;
     dir.write("empty.bin", "");
-    quarvel::CliOutput output = quarvel::run_make_record("empty.bin", std::nullopt);
+    quarvel::CliOutput output = quarvel::run_make_record({"empty.bin", ""}, std::nullopt);
     EXPECT_EQ(output.status, 2);
     EXPECT_NE(output.err.find("empty.bin: the file is empty"), std::string::npos) << output.err;
 }
@@ -107,7 +140,7 @@ TEST(RunMakeRecord, AnEmptyImageIsAnErrorNamingIt) {
 // An endless device is refused once the image reader's limit is passed, instead of
 // growing without end; an image of any size on a disk costs its last 64 KiB.
 TEST(RunMakeRecord, AnEndlessImageIsRefusedAndAHugeOneReadFromItsEnd) {
-    quarvel::CliOutput endless = quarvel::run_make_record("/dev/zero", std::nullopt);
+    quarvel::CliOutput endless = quarvel::run_make_record({"/dev/zero", ""}, std::nullopt);
     EXPECT_EQ(endless.status, 2);
     EXPECT_EQ(endless.out, "");
     EXPECT_EQ(endless.err,
@@ -115,15 +148,15 @@ TEST(RunMakeRecord, AnEndlessImageIsRefusedAndAHugeOneReadFromItsEnd) {
               "ROM holds\n");
 
     test_support::TempDir dir;
-    dir.write("top.bin", std::string(8192, '\x90'));
-    quarvel::CliOutput small = quarvel::run_make_record("top.bin", std::string("K"));
+    dir.write("top.bin", test_support::system_image_bytes(8192));
+    quarvel::CliOutput small = quarvel::run_make_record({"top.bin", ""}, std::string("K"));
     std::filesystem::create_directory("big");
     {
         std::ofstream out("big/top.bin", std::ios::binary);
         out.seekp(static_cast<std::streamoff>((8ull << 30) - 65536));
-        out << std::string(65536 - 8192, '\xFF') << std::string(8192, '\x90');
+        out << std::string(65536 - 8192, '\xFF') << test_support::system_image_bytes(8192);
     }
-    quarvel::CliOutput huge = quarvel::run_make_record("big/top.bin", std::string("K"));
+    quarvel::CliOutput huge = quarvel::run_make_record({"big/top.bin", ""}, std::string("K"));
     ASSERT_EQ(huge.status, 0) << huge.err;
     // The image is larger than the segment: its range is found from the FFh bytes below.
     EXPECT_EQ(huge.out, small.out);
@@ -131,8 +164,8 @@ TEST(RunMakeRecord, AnEndlessImageIsRefusedAndAHugeOneReadFromItsEnd) {
 
 TEST(RunMakeRecord, AKeyTheDatabaseCannotCarryIsRefused) {
     test_support::TempDir dir;
-    dir.write("rom.bin", std::string(8192, '\x90'));
-    quarvel::CliOutput output = quarvel::run_make_record("rom.bin", std::string("A\"B"));
+    dir.write("rom.bin", test_support::system_image_bytes(8192));
+    quarvel::CliOutput output = quarvel::run_make_record({"rom.bin", ""}, std::string("A\"B"));
     EXPECT_EQ(output.status, 2);
     EXPECT_EQ(output.out, "");
     EXPECT_NE(output.err.find("key"), std::string::npos) << output.err;
@@ -141,11 +174,69 @@ TEST(RunMakeRecord, AKeyTheDatabaseCannotCarryIsRefused) {
 TEST(RunMakeRecord, TheKeyDefaultsToTheFileNameAndTheCrcToTheImagesRange) {
     test_support::TempDir dir;
     // 8 KiB at the top of the segment: the range, and the CRC, start at FE000h.
-    dir.write("small-at.rom", std::string(8192, '\x90'));
-    quarvel::CliOutput output = quarvel::run_make_record("small-at.rom", std::nullopt);
+    dir.write("small-at.rom", test_support::system_image_bytes(8192));
+    quarvel::CliOutput output = quarvel::run_make_record({"small-at.rom", ""}, std::nullopt);
     ASSERT_EQ(output.status, 0) << output.err;
     EXPECT_NE(output.out.find("\",\"SMALL-AT\",\""), std::string::npos) << output.out;
     EXPECT_NE(output.out.find("\",\"FE000\",\""), std::string::npos) << output.out;
+}
+
+// An image that is no system BIOS gets no record, and the message says what it is.
+TEST(RunMakeRecord, AnImageThatIsNoSystemBiosIsRefused) {
+    test_support::TempDir dir;
+    std::string system = test_support::system_image_bytes(16384);
+    std::string even;
+    for (std::size_t i = 0; i < system.size(); i += 2) {
+        even.push_back(system[i]);
+    }
+    dir.write("option.rom", std::string("\x55\xAA\x10", 3) + std::string(8189, '\x90'));
+    dir.write("even.bin", even);
+    quarvel::CliOutput other = quarvel::run_make_record({"option.rom", ""}, std::nullopt);
+    EXPECT_EQ(other.status, 2);
+    EXPECT_EQ(other.out, "");
+    EXPECT_EQ(other.err,
+              "quarvel: option.rom: not a system BIOS image (no reset jump at FFFF0h and BIOS "
+              "date at FFFF5h), so no record is made\n");
+    quarvel::CliOutput half = quarvel::run_make_record({"even.bin", ""}, std::nullopt);
+    EXPECT_EQ(half.status, 2);
+    EXPECT_NE(half.err.find("even.bin: one half of an interleaved pair: give both halves with "
+                            "--interleave"),
+              std::string::npos)
+        << half.err;
+}
+
+// A pair gives the record of the image its halves make; named the other way round, the
+// same record, and standard error says which half is which.
+TEST(RunMakeRecord, APairInEitherOrderGivesTheRecordOfItsImage) {
+    test_support::TempDir dir;
+    std::string system = test_support::system_image_bytes(16384);
+    system.replace(8192, 44, "Copyright (C) 1990 Example Systems Inc. V1.0");
+    std::string halves[2];
+    for (std::size_t i = 0; i < system.size(); ++i) {
+        halves[i % 2].push_back(system[i]);
+    }
+    dir.write("whole.bin", system);
+    dir.write("even.bin", halves[0]);
+    dir.write("odd.bin", halves[1]);
+    quarvel::CliOutput whole = quarvel::run_make_record({"whole.bin", ""}, std::string("PAIR"));
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    quarvel::CliOutput pair =
+        quarvel::run_make_record({"even.bin", "odd.bin"}, std::string("PAIR"));
+    ASSERT_EQ(pair.status, 0) << pair.err;
+    EXPECT_EQ(pair.err, "");
+    quarvel::CliOutput swapped =
+        quarvel::run_make_record({"odd.bin", "even.bin"}, std::string("PAIR"));
+    ASSERT_EQ(swapped.status, 0) << swapped.err;
+    EXPECT_EQ(swapped.err,
+              "quarvel: the pair was given in the wrong order: even.bin is the even half, "
+              "odd.bin the odd half\n");
+    // The records differ only in the file name they show for the machine.
+    auto without_name = [](std::string line, const std::string& name) {
+        line.replace(line.find(name), name.size(), "IMAGE");
+        return line;
+    };
+    EXPECT_EQ(without_name(pair.out, "even.bin"), without_name(whole.out, "whole.bin"));
+    EXPECT_EQ(swapped.out, pair.out);
 }
 
 TEST(RunOnAllCores, RunsEveryIndexOnce) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "records/signature_db.h"
 #include "support/quarvel_rig.h"
 #include "support/rom_corpus.h"
+#include "support/rom_fixture.h"
 
 namespace {
 
@@ -72,6 +74,16 @@ quarvel::RomImage load_image(const std::string& path) {
         throw std::runtime_error(*error);
     }
     return std::get<host::RomWindow>(rom).bytes;
+}
+
+// What the image says about itself, as --identify reads it.
+quarvel::RomFacts facts_of(const std::string& path) {
+    auto rom = host::load_rom_image(path);
+    if (auto* error = std::get_if<std::string>(&rom)) {
+        throw std::runtime_error(*error);
+    }
+    const host::RomWindow& window = std::get<host::RomWindow>(rom);
+    return quarvel::read_rom_facts(window.bytes, window.image_bytes, window.image_sum);
 }
 
 // A record as the display shows it: its name, the overall score and the verdict's rows.
@@ -277,6 +289,7 @@ TEST_F(IdentifyProgram, PrintsThePlainReportOfEachImageInArgumentOrder) {
             args.push_back(image.path);
             reports.push_back(quarvel::identify_image(table, load_image(image.path), 7));
             reports.back().image = image.path;
+            reports.back().facts = facts_of(image.path);
         }
     }
     ProgramRun run = identify(args);
@@ -403,6 +416,174 @@ TEST_F(IdentifyProgram, JsonOfAnUnreadableImageNamesItAndItsError) {
     EXPECT_NE(facts.find("image missing.rom\nerror cannot read the ROM image missing.rom"),
               std::string::npos)
         << facts;
+}
+
+// --- Facts and interleaved pairs -------------------------------------------------------
+
+// A 32 KiB system image with a copyright and a sign-on, and its two halves.
+struct PairFixture {
+    std::string image;
+    std::string even;
+    std::string odd;
+};
+PairFixture pair_fixture() {
+    PairFixture f;
+    f.image = test_support::system_image_bytes(32768);
+    f.image.replace(0x6000, 39, "Copyright (C) 1990 Example Systems Inc.");
+    f.image.replace(0x6040, 29, "EXAMPLE 286 BIOS Version 2.10");
+    for (std::size_t i = 0; i < f.image.size(); ++i) {
+        (i % 2 == 0 ? f.even : f.odd).push_back(f.image[i]);
+    }
+    return f;
+}
+
+// The images of a JSON report, one line each: names, pairing and facts.
+std::string json_pairs(const fs::path& dir, const std::string& json) {
+    fs::path file = dir / "report.json";
+    {
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        std::fwrite(json.data(), 1, json.size(), out);
+        std::fclose(out);
+    }
+    static const char* script =
+        "import json,sys\n"
+        "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+        "for i in d['images']:\n"
+        "  if 'error' in i: print(i['image'],i.get('odd_image'),'error',i['error'],sep='|');"
+        " continue\n"
+        "  f=i['facts']\n"
+        "  print(i['image'],i.get('odd_image'),i.get('paired'),i.get('swapped'),f['kind'],"
+        "f['maker'],f['version'],f['dates'],f['size'],f['checksum'],sep='|')\n";
+    fs::path script_file = dir / "pairs.py";
+    {
+        std::FILE* out = std::fopen(script_file.c_str(), "wb");
+        std::fputs(script, out);
+        std::fclose(out);
+    }
+    ProgramRun run = run_in(dir, {"/bin/sh", "-c", "python3 pairs.py report.json"});
+    EXPECT_EQ(run.status, 0) << run.err << "\n" << json;
+    return run.out;
+}
+
+TEST_F(IdentifyProgram, FindsThePairAmongTheImagesAndSaysHow) {
+    PairFixture f = pair_fixture();
+    dir.write("even.bin", f.even);
+    dir.write("odd.bin", f.odd);
+    dir.write("whole.bin", f.image);
+    std::string small = test_support::system_image_bytes(16384);
+    std::string lone;
+    for (std::size_t i = 0; i < small.size(); i += 2) {
+        lone.push_back(small[i]);
+    }
+    dir.write("lone.bin", lone);
+    dir.write("other.bin", std::string(16384, '\x90'));  // as large as a half, but no half
+    ProgramRun json =
+        identify({"--json", "--top", "0", "whole.bin", "odd.bin", "other.bin", "even.bin"});
+    EXPECT_EQ(json.status, 1) << json.err;
+    EXPECT_EQ(json_pairs(dir.path(), json.out),
+              "whole.bin|None|None|None|system|Example Systems|EXAMPLE 286 BIOS Version 2.10|"
+              "['01/10/86']|32768|43\n"
+              "even.bin|odd.bin|found|False|system|Example Systems|EXAMPLE 286 BIOS Version 2.10|"
+              "['01/10/86']|32768|43\n"
+              "other.bin|None|None|None|other|None|None|[]|16384|0\n");
+
+    ProgramRun plain = identify({"--top", "0", "odd.bin", "even.bin", "lone.bin"});
+    EXPECT_EQ(plain.out,
+              "image: even.bin\n"
+              "odd image: odd.bin\n"
+              "paired: found among the images: even.bin is the even half, odd.bin the odd half\n"
+              "kind: system\n"
+              "maker: Example Systems\n"
+              "version: EXAMPLE 286 BIOS Version 2.10\n"
+              "id string: none\n"
+              "dates: 01/10/86\n"
+              "size: 32768 bytes, checksum 2Bh\n"
+              "model: FC\n"
+              "exact: none\n"
+              "\n"
+              "image: lone.bin\n"
+              "kind: half (one half of an interleaved pair: give both halves with --interleave)\n"
+              "maker: not named\n"
+              "version: none\n"
+              "id string: none\n"
+              "dates: none\n"
+              "size: 8192 bytes, checksum FDh\n"
+              "model: 36\n"
+              "exact: none\n");
+}
+
+TEST_F(IdentifyProgram, TakesPairsWithInterleaveAndPutsAPairGivenTheWrongWayRound) {
+    PairFixture f = pair_fixture();
+    dir.write("even.bin", f.even);
+    dir.write("odd.bin", f.odd);
+    ProgramRun json = identify(
+        {"--json", "--top", "0", "--interleave", "even.bin", "odd.bin", "odd.bin", "even.bin"});
+    EXPECT_EQ(json.status, 1) << json.err;
+    EXPECT_EQ(json_pairs(dir.path(), json.out),
+              "even.bin|odd.bin|given|False|system|Example Systems|EXAMPLE 286 BIOS Version 2.10|"
+              "['01/10/86']|32768|43\n"
+              "even.bin|odd.bin|given|True|system|Example Systems|EXAMPLE 286 BIOS Version 2.10|"
+              "['01/10/86']|32768|43\n");
+    ProgramRun plain = identify({"--top", "0", "--interleave", "odd.bin", "even.bin"});
+    EXPECT_NE(plain.out.find("image: even.bin\nodd image: odd.bin\npaired: given in the wrong "
+                             "order: even.bin is the even half, odd.bin the odd half\nkind: "
+                             "system\n"),
+              std::string::npos)
+        << plain.out;
+}
+
+TEST_F(IdentifyProgram, APairOfHalvesOfDifferentSizesIsAnErrorNamingBoth) {
+    PairFixture f = pair_fixture();
+    dir.write("even.bin", f.even);
+    dir.write("short.bin", f.odd.substr(1));
+    ProgramRun run = identify({"--top", "0", "--interleave", "even.bin", "short.bin"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "quarvel: cannot interleave even.bin (16384 bytes) with short.bin (16383 bytes): the "
+              "two halves of a pair are of the same size\n");
+}
+
+// Every pair of the shared collection, its halves named in a jumble among one another,
+// is found with its even and its odd half where the collection says.
+TEST_F(IdentifyProgram, FindsEveryPairOfTheCollection) {
+    fs::path roms = test_support::shared_roms_dir();
+    fs::path pairs = roms.empty() ? fs::path() : roms.parent_path() / "rom-pairs";
+    if (roms.empty() || !fs::exists(pairs / "PAIRS.tsv")) {
+        GTEST_SKIP() << "no ../shared/rom-pairs beside the source tree: the real pairs are "
+                        "not tested";
+    }
+    std::string table = test_support::read_whole_file(pairs / "PAIRS.tsv");
+    std::vector<std::string> args = {"--json", "--top", "0"};
+    std::string expected;
+    std::vector<std::string> odd_halves;
+    std::size_t line_start = table.find('\n') + 1;
+    while (line_start < table.size()) {
+        std::size_t line_end = table.find('\n', line_start);
+        std::string line = table.substr(line_start, line_end - line_start);
+        line_start = line_end == std::string::npos ? table.size() : line_end + 1;
+        std::size_t tab = line.find('\t');
+        std::string even = (pairs / line.substr(0, tab)).string();
+        std::string odd =
+            (pairs / line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1)).string();
+        args.push_back(even);
+        odd_halves.push_back(odd);
+        expected += even + "|" + odd + "|found|system\n";
+    }
+    args.insert(args.end(), odd_halves.rbegin(), odd_halves.rend());
+    ProgramRun run = identify(args);
+    std::string found;
+    std::istringstream lines(json_pairs(dir.path(), run.out));
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        for (std::size_t at = 0; at <= line.size();) {
+            std::size_t bar = std::min(line.find('|', at), line.size());
+            fields.push_back(line.substr(at, bar - at));
+            at = bar + 1;
+        }
+        ASSERT_GE(fields.size(), 5u) << line;
+        found += fields[0] + "|" + fields[1] + "|" + fields[2] + "|" + fields[4] + "\n";
+    }
+    EXPECT_EQ(found, expected);
 }
 
 TEST(JsonString, EscapesWhatJsonCannotCarryAndKeepsCodePage437) {

@@ -14,6 +14,7 @@
 #include "host/rom_window.h"
 #include "korvath/tree_data.h"
 #include "quarvel/cli.h"
+#include "quarvel/rom_facts.h"
 #include "quarvel/scoring.h"
 #include "records/signature_db.h"
 #include "support/rom_corpus.h"
@@ -469,7 +470,7 @@ struct MadeRecord {
 
 MadeRecord made_record(const test_support::CorpusImage& image, const std::string& key) {
     MadeRecord made;
-    quarvel::CliOutput output = quarvel::run_make_record(image.path.string(), key);
+    quarvel::CliOutput output = quarvel::run_make_record({image.path.string(), ""}, key);
     EXPECT_EQ(output.status, 0) << image.name << ": " << output.err;
     made.line = output.out;
     std::string file = output.out + "bios_count(1)\r\n";
@@ -548,7 +549,7 @@ TEST(MakeRecordDemo, FindsTheTextsOfTheDemonstrationRecord) {
     ASSERT_TRUE(table.has_value());
     const records::SignatureRecord* demo = records::find_by_sig_file(table.value(), "QVDEMO01");
     ASSERT_NE(demo, nullptr);
-    quarvel::CliOutput output = quarvel::run_make_record(DEMO_ROM_PATH, "QVDEMO01");
+    quarvel::CliOutput output = quarvel::run_make_record({DEMO_ROM_PATH, ""}, "QVDEMO01");
     ASSERT_EQ(output.status, 0) << output.err;
     auto made = records::parse_signature_file(output.out + "bios_count(1)\r\n", "made");
     ASSERT_TRUE(made.has_value()) << output.out;
@@ -565,8 +566,23 @@ TEST(MakeRecordDemo, FindsTheTextsOfTheDemonstrationRecord) {
     EXPECT_EQ(record.oem_revision, demo->oem_revision);
 }
 
+// The images that are system BIOSes: --make-record refuses the others (a video BIOS, the
+// lower part of a flash image).
+std::vector<test_support::CorpusImage> system_images(
+    std::vector<test_support::CorpusImage> images) {
+    std::erase_if(images, [](const test_support::CorpusImage& image) {
+        RomImage rom = host::rom_from_bytes(image.bytes, image.name).bytes;
+        if (quarvel::rom_kind(rom) == quarvel::RomKind::system) {
+            return false;
+        }
+        std::cout << "[ note ] " << image.name << " is not a system BIOS image: no record\n";
+        return true;
+    });
+    return images;
+}
+
 TEST(MakeRecordCorpus, EverySharedImageGetsARecordThatIdentifiesIt) {
-    auto images = test_support::shared_rom_images();
+    auto images = system_images(test_support::shared_rom_images());
     if (images.empty()) {
         GTEST_SKIP() << "no ROM image folder (../shared/roms beside the source tree, or "
                         "QUARVEL_ROMS_DIR): the real BIOS images are not tested";
@@ -576,7 +592,7 @@ TEST(MakeRecordCorpus, EverySharedImageGetsARecordThatIdentifiesIt) {
 }
 
 TEST(MakeRecordCorpus, EveryDebianImageGetsARecordThatIdentifiesIt) {
-    auto images = test_support::debian_rom_images();
+    auto images = system_images(test_support::debian_rom_images());
     if (images.empty()) {
         GTEST_SKIP() << "no seabios or bochsbios images installed (Debian packages seabios, "
                         "bochsbios)";

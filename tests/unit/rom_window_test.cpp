@@ -1,6 +1,7 @@
-// The ROM window: which 64 KiB of an image stand in segment F000h, the machine's own ROM
-// through the memory device, the failures and their messages, the emulated memory reads,
-// and the capture program that writes the window into ALL_64K.ROM.
+// The ROM window: which 64 KiB of an image stand in segment F000h, the image an
+// interleaved pair of EPROM halves makes, the machine's own ROM through the memory device,
+// the failures and their messages, the emulated memory reads, and the capture program that
+// writes the window into ALL_64K.ROM.
 #include "host/rom_window.h"
 
 #include <gtest/gtest.h>
@@ -202,11 +203,86 @@ TEST(RomImage, AnUnreadableFileIsReported) {
         << std::get<std::string>(rom);
 }
 
+// --- Interleaved pairs -----------------------------------------------------------------
+
+TEST(InterleavedPair, ByteTwoKIsTheEvenHalfsByteKAndTwoKPlusOneTheOdds) {
+    EXPECT_EQ(host::interleave_halves("ACEG", "BDFH"), "ABCDEFGH");
+    EXPECT_EQ(host::interleave_halves(std::string("\x00\xFF", 2), std::string("\x80\x7F", 2)),
+              std::string("\x00\x80\xFF\x7F", 4));
+    EXPECT_EQ(host::interleave_halves("", ""), "");
+}
+
+// The halves of an image of `size` bytes in which every byte tells its position.
+struct Halves {
+    std::string image;
+    std::string even;
+    std::string odd;
+};
+Halves halves_of(std::size_t size) {
+    Halves h;
+    h.image = numbered_image(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        (i % 2 == 0 ? h.even : h.odd).push_back(h.image[i]);
+    }
+    return h;
+}
+
+class RomPairSize : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(RomPairSize, GivesTheWindowOfTheImageTheHalvesMake) {
+    TempDir dir;
+    Halves h = halves_of(GetParam().bytes);
+    dir.write("even.bin", h.even);
+    dir.write("odd.bin", h.odd);
+    auto rom = host::load_rom_pair("even.bin", "odd.bin");
+    ASSERT_TRUE(std::holds_alternative<host::RomWindow>(rom)) << std::get<std::string>(rom);
+    const host::RomWindow& window = std::get<host::RomWindow>(rom);
+    EXPECT_EQ(window_bytes(window), expected_segment(h.image));
+    EXPECT_EQ(window.source, "even.bin");
+    EXPECT_EQ(window.odd_source, "odd.bin");
+    EXPECT_TRUE(window.from_image);
+    EXPECT_EQ(window.image_bytes, h.image.size());
+    unsigned sum = 0;
+    for (char c : h.image) {
+        sum += static_cast<std::uint8_t>(c);
+    }
+    EXPECT_EQ(window.image_sum, std::optional<std::uint8_t>(static_cast<std::uint8_t>(sum)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RomPairSize,
+                         testing::Values(SizeCase{"two_8K_halves", 16384},
+                                         SizeCase{"two_32K_halves", 65536},
+                                         SizeCase{"two_64K_halves", 131072},
+                                         SizeCase{"two_odd_sized_halves", 2 * 40001}),
+                         [](const testing::TestParamInfo<SizeCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+TEST(RomPair, HalvesOfDifferentSizesAreRefusedNamingBoth) {
+    TempDir dir;
+    dir.write("even.bin", std::string(32768, 'e'));
+    dir.write("odd.bin", std::string(16384, 'o'));
+    auto rom = host::load_rom_pair("even.bin", "odd.bin");
+    ASSERT_TRUE(std::holds_alternative<std::string>(rom));
+    EXPECT_EQ(std::get<std::string>(rom),
+              "cannot interleave even.bin (32768 bytes) with odd.bin (16384 bytes): the two "
+              "halves of a pair are of the same size");
+}
+
+TEST(RomPair, AHalfThatCannotBeReadIsNamed) {
+    TempDir dir;
+    dir.write("even.bin", std::string(32768, 'e'));
+    auto rom = host::open_rom_window({"even.bin", "missing.bin"}, "/nonexistent/mem");
+    ASSERT_TRUE(std::holds_alternative<std::string>(rom));
+    EXPECT_EQ(std::get<std::string>(rom),
+              "cannot read the ROM image missing.bin: No such file or directory");
+}
+
 TEST(MachineRom, IsTheSegmentAtF0000hOfTheMemoryDevice) {
     TempDir dir;
     std::string memory = numbered_image(0x100000);
     dir.write("mem", memory);
-    auto rom = host::open_rom_window("", (dir.path() / "mem").string());
+    auto rom = host::open_rom_window({}, (dir.path() / "mem").string());
     ASSERT_TRUE(std::holds_alternative<host::RomWindow>(rom)) << std::get<std::string>(rom);
     const host::RomWindow& window = std::get<host::RomWindow>(rom);
     EXPECT_EQ(window_bytes(window), memory.substr(0xF0000));
@@ -223,7 +299,7 @@ TEST(MachineRom, ADeviceEndingBelowOneMegabyteIsReported) {
 }
 
 TEST(MachineRom, WithoutItTheReportSaysHowToNameAnImage) {
-    auto rom = host::open_rom_window("", "/nonexistent/mem");
+    auto rom = host::open_rom_window({}, "/nonexistent/mem");
     ASSERT_TRUE(std::holds_alternative<std::string>(rom));
     const std::string& error = std::get<std::string>(rom);
     EXPECT_NE(error.find("/nonexistent/mem: No such file or directory"), std::string::npos)
@@ -235,7 +311,7 @@ TEST(MachineRom, WithoutItTheReportSaysHowToNameAnImage) {
 TEST(MachineRom, ANamedImageIsUsedInsteadOfTheMachine) {
     TempDir dir;
     dir.write("image.bin", numbered_image(40000));
-    auto rom = host::open_rom_window("image.bin", "/nonexistent/mem");
+    auto rom = host::open_rom_window({"image.bin", ""}, "/nonexistent/mem");
     ASSERT_TRUE(std::holds_alternative<host::RomWindow>(rom)) << std::get<std::string>(rom);
     EXPECT_EQ(window_bytes(std::get<host::RomWindow>(rom)),
               expected_segment(numbered_image(40000)));
@@ -272,6 +348,37 @@ TEST(HostMemory, ANamedImageIsHandedToChildrenAsAnAbsolutePath) {
     ASSERT_EQ(rig.host.open_rom(), std::nullopt);
     rig.host.run_command("printf %s \"$QUARVEL_ROM\" > handed.txt");
     EXPECT_EQ(dir.read("handed.txt"), (dir.path() / "image.bin").string());
+}
+
+TEST(HostMemory, APairIsHandedToChildrenAsBothHalves) {
+    TempDir dir;
+    Halves h = halves_of(65536);
+    dir.write("even.bin", h.even);
+    dir.write("odd.bin", h.odd);
+    host::HostSettings settings;
+    settings.rom_image = "even.bin";
+    settings.rom_odd_image = "odd.bin";
+    test_support::HeadlessRig rig(settings);
+    ASSERT_EQ(rig.host.open_rom(), std::nullopt);
+    EXPECT_EQ(rig.host.read_memory(0xF000, 0x0001), static_cast<std::uint8_t>(h.image[1]));
+    rig.host.run_command("printf '%s|%s' \"$QUARVEL_ROM\" \"$QUARVEL_ROM_ODD\" > handed.txt");
+    EXPECT_EQ(dir.read("handed.txt"),
+              (dir.path() / "even.bin").string() + "|" + (dir.path() / "odd.bin").string());
+}
+
+// An odd half named in QUARVEL's own environment does not reach a child that is handed a
+// single image, which would read a pair instead.
+TEST(HostMemory, ASingleImageIsHandedToChildrenWithoutAnOddHalf) {
+    TempDir dir;
+    dir.write("image.bin", numbered_image(65536));
+    setenv("QUARVEL_ROM_ODD", "stale.bin", 1);
+    host::HostSettings settings;
+    settings.rom_image = "image.bin";
+    test_support::HeadlessRig rig(settings);
+    ASSERT_EQ(rig.host.open_rom(), std::nullopt);
+    rig.host.run_command("printf '%s' \"${QUARVEL_ROM_ODD-unset}\" > handed.txt");
+    unsetenv("QUARVEL_ROM_ODD");
+    EXPECT_EQ(dir.read("handed.txt"), "unset");
 }
 
 TEST(HostMemory, OpeningAMissingImageFailsWithItsName) {
@@ -311,6 +418,18 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RomCapt,
                          [](const testing::TestParamInfo<SizeCase>& case_info) {
                              return std::string(case_info.param.label);
                          });
+
+TEST(RomCaptProgram, WritesTheWindowOfThePairItIsHanded) {
+    TempDir dir;
+    Halves h = halves_of(131072);
+    dir.write("even.bin", h.even);
+    dir.write("odd.bin", h.odd);
+    EXPECT_EQ(run_rom_capt("QUARVEL_ROM=even.bin QUARVEL_ROM_ODD=odd.bin"), 0)
+        << dir.read("capt.err");
+    EXPECT_EQ(dir.read("ALL_64K.ROM"), expected_segment(h.image));
+    EXPECT_EQ(run_rom_capt("", "--rom even.bin --rom odd.bin"), 0) << dir.read("capt.err");
+    EXPECT_EQ(dir.read("ALL_64K.ROM"), expected_segment(h.image));
+}
 
 TEST(RomCaptProgram, TheRomOptionWinsOverTheEnvironment) {
     TempDir dir;

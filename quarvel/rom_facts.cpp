@@ -1,0 +1,1045 @@
+#include "quarvel/rom_facts.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+namespace quarvel {
+
+namespace {
+
+constexpr std::uint16_t reset_offset = 0xFFF0;
+constexpr std::uint16_t date_offset = 0xFFF5;
+constexpr std::size_t date_chars = 8;
+constexpr std::size_t run_min_chars = 4;
+constexpr std::size_t dates_max = 12;
+// The top 8 KiB, where an IBM-compatible BIOS keeps its entry points and, beside them,
+// its own copyright and sign-on; other texts there weigh more.
+constexpr std::uint16_t top_of_bios = 0xE000;
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_upper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool is_lower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+// Letters of code page 437 (80h-A5h: accented letters), which names are sometimes spelt with.
+bool is_cp437_letter(char c) {
+    auto byte = static_cast<std::uint8_t>(c);
+    return byte >= 0x80 && byte <= 0xA5;
+}
+bool is_letter(char c) {
+    return is_upper(c) || is_lower(c) || is_cp437_letter(c);
+}
+bool is_alnum(char c) {
+    return is_letter(c) || is_digit(c);
+}
+char lower(char c) {
+    return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool is_printable(std::uint8_t byte) {
+    return byte >= 0x20 && byte <= 0x7E;
+}
+
+std::string lower_case(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), lower);
+    return result;
+}
+
+std::string trimmed(std::string_view text) {
+    std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    std::size_t last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// Two digits, a slash, two digits, a slash, two digits.
+bool has_date_shape(std::string_view text) {
+    return text.size() >= date_chars && is_digit(text[0]) && is_digit(text[1]) && text[2] == '/' &&
+           is_digit(text[3]) && is_digit(text[4]) && text[5] == '/' && is_digit(text[6]) &&
+           is_digit(text[7]);
+}
+
+int two_digits(std::string_view text, std::size_t at) {
+    return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
+// A date of that shape whose month and day can be: 01-12 and 01-31.
+bool is_date(std::string_view text) {
+    if (!has_date_shape(text)) {
+        return false;
+    }
+    int month = two_digits(text, 0);
+    int day = two_digits(text, 3);
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+bool is_jump(std::uint8_t byte) {
+    return byte == 0xEA || byte == 0xE9 || byte == 0xEB;  // far, near and short jump
+}
+
+std::string rom_chars(const RomImage& rom, std::uint16_t offset, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count && offset + i < rom.size(); ++i) {
+        text.push_back(static_cast<char>(rom[offset + i]));
+    }
+    return text;
+}
+
+// --- The texts of the image ------------------------------------------------------------
+
+// A run of printable bytes, or a text stored doubled ("((cc)) CCOOPPYY", read from one
+// chip of a pair that holds every byte twice) as it reads once.
+struct Run {
+    std::uint16_t offset = 0;
+    std::string text;
+    bool doubled = false;
+};
+
+// Most characters of the text repeat at once; blanks, which any text may run in a row,
+// do not count.
+bool is_doubled(std::string_view text) {
+    std::size_t pairs = 0;
+    std::size_t same = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        if (text[i] == ' ' && text[i + 1] == ' ') {
+            continue;
+        }
+        ++pairs;
+        same += text[i] == text[i + 1] ? 1 : 0;
+    }
+    return pairs >= 4 && same * 10 >= pairs * 8;
+}
+
+std::string undoubled(std::string_view text) {
+    std::string once;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        once.push_back(text[i]);
+        if (i + 1 < text.size() && text[i + 1] == text[i]) {
+            ++i;
+        }
+    }
+    return once;
+}
+
+struct Range {
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+    bool holds(std::uint32_t offset) const { return offset >= begin && offset < end; }
+};
+
+// Maximal runs of printable bytes of at least four characters. An accented letter of code
+// page 437 after a letter and before two lower-case ones belongs to its word ("Köhlmann").
+std::vector<Run> printable_runs(const RomImage& rom) {
+    std::vector<Run> runs;
+    Run current;
+    auto close_run = [&]() {
+        if (current.text.size() >= run_min_chars) {
+            if (is_doubled(current.text)) {
+                current.text = undoubled(current.text);
+                current.doubled = true;
+            }
+            runs.push_back(std::move(current));
+        }
+        current = {};
+    };
+    for (std::uint32_t offset = 0; offset < rom.size(); ++offset) {
+        std::uint8_t byte = rom[offset];
+        bool inside_word = is_cp437_letter(static_cast<char>(byte)) && !current.text.empty() &&
+                           is_letter(current.text.back()) && offset + 2 < rom.size() &&
+                           is_lower(static_cast<char>(rom[offset + 1])) &&
+                           is_lower(static_cast<char>(rom[offset + 2]));
+        if (is_printable(byte) || inside_word) {
+            if (current.text.empty()) {
+                current.offset = static_cast<std::uint16_t>(offset);
+            }
+            current.text.push_back(static_cast<char>(byte));
+        } else if (!current.text.empty()) {
+            close_run();
+        }
+    }
+    close_run();
+    return runs;
+}
+
+// The parts of the window that belong to something other than the BIOS: option ROMs (55h
+// AAh and a length in 512-byte blocks, at a 512-byte boundary, ending below the reset
+// jump) and IBM's ROM BASIC (F6000h-FDFFFh, where its banner stands).
+std::vector<Range> foreign_ranges(const RomImage& rom, const std::vector<Run>& runs) {
+    std::vector<Range> ranges;
+    for (std::uint32_t offset = 0; offset + 3 <= reset_offset; offset += 0x200) {
+        std::uint32_t length = rom[offset + 2] * 0x200u;
+        if (rom[offset] == 0x55 && rom[offset + 1] == 0xAA && length > 0 &&
+            offset + length <= reset_offset) {
+            ranges.push_back({offset, offset + length});
+        }
+    }
+    for (const Run& run : runs) {
+        if (run.text.find("Personal Computer Basic") != std::string::npos) {
+            if (run.offset >= 0x6000 && run.offset < top_of_bios) {
+                ranges.push_back({0x6000, top_of_bios});
+            } else {
+                ranges.push_back({run.offset, run.offset + 0x100u});
+            }
+        }
+    }
+    return ranges;
+}
+
+std::vector<Run> bios_runs(const RomImage& rom) {
+    std::vector<Run> runs = printable_runs(rom);
+    std::vector<Range> foreign = foreign_ranges(rom, runs);
+    std::erase_if(runs, [&](const Run& run) {
+        return std::any_of(foreign.begin(), foreign.end(),
+                           [&](const Range& range) { return range.holds(run.offset); });
+    });
+    return runs;
+}
+
+// --- Makers ----------------------------------------------------------------------------
+
+// BIOS makers sell their BIOS to many machine makers, whose names stand beside theirs; the
+// makers of parts (disk controllers, video chips) have their own code in some images.
+enum class Tier { bios_maker, machine_maker, part_maker };
+
+struct KnownName {
+    std::string_view text;
+    std::string_view maker;
+    Tier tier = Tier::machine_maker;
+    bool any_case = true;
+    bool word = true;  // no letter before it, and no lower-case letter after it
+};
+
+constexpr std::array known_names = {
+    KnownName{"American Megatrends", "AMI", Tier::bios_maker},
+    KnownName{"AMIBIOS", "AMI", Tier::bios_maker, false, false},
+    KnownName{"AMIBOOT", "AMI", Tier::bios_maker, false, false},
+    KnownName{"A.M.I.", "AMI", Tier::bios_maker, false},
+    KnownName{"AMI", "AMI", Tier::bios_maker, false},
+    KnownName{"Award", "Award", Tier::bios_maker},
+    KnownName{"Phoenix", "Phoenix", Tier::bios_maker, true, false},
+    KnownName{"Microid Research", "MR BIOS", Tier::bios_maker},
+    KnownName{"MR BIOS", "MR BIOS", Tier::bios_maker, false},
+    KnownName{"Quadtel", "Quadtel", Tier::bios_maker},
+    KnownName{"SystemSoft", "SystemSoft", Tier::bios_maker},
+    KnownName{"Insyde", "Insyde", Tier::bios_maker},
+    KnownName{"General Software", "General Software", Tier::bios_maker},
+    KnownName{"Chips & Technologies", "C&T", Tier::bios_maker},
+    KnownName{"Chips and Technologies", "C&T", Tier::bios_maker},
+    KnownName{"CHIPS SCAT", "C&T", Tier::bios_maker, false},
+    KnownName{"Datatech Enterprises", "DTK", Tier::bios_maker},
+    KnownName{"DTK", "DTK", Tier::bios_maker, false},
+    KnownName{"ERSO", "ERSO", Tier::bios_maker, false},
+    KnownName{"Central Point Software", "Central Point", Tier::bios_maker},
+    KnownName{"PattersonLabs", "Patterson Labs", Tier::bios_maker},
+    KnownName{"Patterson Lab", "Patterson Labs", Tier::bios_maker, true, false},
+    KnownName{"GLaBIOS", "GLaBIOS", Tier::bios_maker, false, false},
+    KnownName{"SeaBIOS", "SeaBIOS", Tier::bios_maker, false, false},
+    KnownName{"Bochs Project", "Bochs", Tier::bios_maker},
+    KnownName{"IBM", "IBM", Tier::machine_maker, false},
+    KnownName{"International Business Machines", "IBM"},
+    KnownName{"COMPAQ", "Compaq"},
+    KnownName{"Olivetti", "Olivetti"},
+    KnownName{"Tandon", "Tandon"},
+    KnownName{"Tandy", "Tandy"},
+    KnownName{"Zenith", "Zenith"},
+    KnownName{"Toshiba", "Toshiba"},
+    KnownName{"Epson", "Epson"},
+    KnownName{"AST Research", "AST"},
+    KnownName{"Dell", "Dell"},
+    KnownName{"Hewlett-Packard", "HP"},
+    KnownName{"Hewlett Packard", "HP"},
+    KnownName{"NCR", "NCR", Tier::machine_maker, false},
+    KnownName{"Amstrad", "Amstrad"},
+    KnownName{"Commodore", "Commodore"},
+    KnownName{"Acer", "Acer"},
+    KnownName{"Siemens", "Siemens"},
+    KnownName{"Philips", "Philips"},
+    KnownName{"Schneider", "Schneider"},
+    KnownName{"Mylex", "Mylex"},
+    KnownName{"GoldStar", "GoldStar"},
+    KnownName{"Silicon Valley Computer", "SVC"},
+    KnownName{"International Computers Limited", "ICL"},
+    KnownName{"Intel", "Intel"},
+    KnownName{"Microsoft", "Microsoft", Tier::part_maker},  // DOS or BASIC in ROM
+    KnownName{"Western Digital", "Western Digital", Tier::part_maker},
+    KnownName{"Adaptec", "Adaptec", Tier::part_maker},
+    KnownName{"Future Domain", "Future Domain", Tier::part_maker},
+    KnownName{"Seagate", "Seagate", Tier::part_maker},
+    KnownName{"Xebec", "Xebec", Tier::part_maker},
+    KnownName{"Cirrus Logic", "Cirrus Logic", Tier::part_maker},
+    KnownName{"Tseng", "Tseng", Tier::part_maker},
+    KnownName{"Video Seven", "Video Seven", Tier::part_maker},
+    KnownName{"Paradise", "Paradise", Tier::part_maker},
+    KnownName{"Trident", "Trident", Tier::part_maker},
+    KnownName{"Symbios", "Symbios", Tier::part_maker},
+};
+
+Tier tier_of(std::string_view maker) {
+    for (const KnownName& name : known_names) {
+        if (name.maker == maker) {
+            return name.tier;
+        }
+    }
+    return Tier::machine_maker;
+}
+
+// Where `name` stands in `text` from `from`, or npos.
+std::size_t find_name(std::string_view text, std::string_view low_text, const KnownName& name,
+                      std::size_t from = 0) {
+    std::string low_name = lower_case(name.text);
+    for (std::size_t at = from; at + name.text.size() <= text.size(); ++at) {
+        bool same = name.any_case ? low_text.compare(at, low_name.size(), low_name) == 0
+                                  : text.compare(at, name.text.size(), name.text) == 0;
+        if (!same) {
+            continue;
+        }
+        std::size_t end = at + name.text.size();
+        bool bounded =
+            !name.word ||
+            ((at == 0 || !is_letter(text[at - 1])) &&
+             (end == text.size() || !(is_lower(text[end]) || is_cp437_letter(text[end]))));
+        if (bounded) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The first known name in the text, with where it stands.
+struct NameAt {
+    const KnownName* name = nullptr;
+    std::size_t at = std::string_view::npos;
+};
+
+NameAt first_known_name(std::string_view text) {
+    std::string low = lower_case(text);
+    NameAt first;
+    for (const KnownName& name : known_names) {
+        std::size_t at = find_name(text, low, name);
+        if (at != std::string_view::npos && at < first.at) {
+            first = {&name, at};
+        }
+    }
+    return first;
+}
+
+// A name followed by "compatible" or "is a trademark" names the machine a BIOS imitates,
+// not its maker ("IBM COMPATIBLE", "IBM-Compatible BIOS", "IBM is a trademark").
+bool names_what_is_imitated(std::string_view low_text, std::size_t name_end) {
+    std::string_view rest = std::string_view(low_text).substr(name_end);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '-' || rest.front() == '(' ||
+                             rest.front() == 'r' || rest.front() == ')')) {
+        // "IBM (R)compatible"
+        if (rest.front() == 'r' && rest.substr(0, 2) != "r)") {
+            break;
+        }
+        rest.remove_prefix(1);
+    }
+    for (std::string_view word : {"compatible", "at compatible", "pc compatible", "is a trademark",
+                                  "is the registered", "vga compatible"}) {
+        if (rest.substr(0, word.size()) == word) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// One reason to believe a maker made this BIOS.
+struct Claim {
+    std::string maker;
+    int weight = 0;
+    std::uint16_t offset = 0;
+};
+
+// Where a copyright mark begins: "Copyright", "Copr." or "(C)", in any case.
+std::vector<std::pair<std::size_t, std::size_t>> copyright_marks(std::string_view low) {
+    std::vector<std::pair<std::size_t, std::size_t>> marks;  // start and end of each mark
+    for (std::size_t at = 0; at < low.size(); ++at) {
+        std::size_t length = 0;
+        if (low.compare(at, 9, "copyright") == 0) {
+            length = 9;
+        } else if (low.compare(at, 3, "(c)") == 0) {
+            length = 3;
+        } else if (low.compare(at, 4, "copr") == 0 &&
+                   (at + 4 == low.size() || low[at + 4] == '.' || low[at + 4] == ' ')) {
+            length = low.compare(at, 5, "copr.") == 0 ? 5 : 4;
+        }
+        if (length > 0) {
+            marks.emplace_back(at, at + length);
+            at += length - 1;
+        }
+    }
+    return marks;
+}
+
+bool is_corporate_suffix(std::string_view word) {
+    std::string low = lower_case(word);
+    while (!low.empty() && (low.back() == '.' || low.back() == ',')) {
+        low.pop_back();
+    }
+    for (std::string_view suffix : {"inc", "incorporated", "corp", "corporation", "co", "ltd",
+                                    "limited", "plc", "ag", "gmbh", "s.p.a", "company", "llc"}) {
+        if (low == suffix) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The holder a copyright notice names when no known name is in it: the capitalised words
+// after the mark and its years, without "Inc." and the like ("Micoms System" of "(C)
+// Micoms System Ltd. 1985").
+std::string generic_holder(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    auto next_word = [&]() -> std::string_view {
+        while (i < text.size() && (text[i] == ' ' || text[i] == ',' || text[i] == '-')) {
+            ++i;
+        }
+        std::size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != ',') {
+            ++i;
+        }
+        return text.substr(start, i - start);
+    };
+    for (std::string_view word = next_word(); !word.empty(); word = next_word()) {
+        std::string low = lower_case(word);
+        bool number = std::all_of(word.begin(), word.end(), [](char c) {
+            return is_digit(c) || c == '-' || c == '/' || c == ',' || c == '.';
+        });
+        if (words.empty() && (number || low == "by" || low == "thru" || low == "notice:" ||
+                              low == "(c)" || low == "copyright")) {
+            continue;
+        }
+        if (number || low == "all" || low == "version" || low.rfind("rev", 0) == 0 ||
+            low == "anonymous" ||
+            !(is_upper(word.front()) || word.front() == '&' || word.front() == '(')) {
+            break;
+        }
+        words.emplace_back(word);
+        if (words.size() == 4) {
+            break;
+        }
+    }
+    while (!words.empty() && is_corporate_suffix(words.back())) {
+        words.pop_back();
+    }
+    std::string holder;
+    for (const std::string& word : words) {
+        if (word.front() == '(' && word.back() == ')' && word.size() > 2) {
+            return word.substr(1, word.size() - 2);  // "(SVC) Silicon Valley Computer"
+        }
+        holder += holder.empty() ? word : " " + word;
+    }
+    while (!holder.empty() && (holder.back() == '.' || holder.back() == ',')) {
+        holder.pop_back();
+    }
+    std::size_t letters = std::count_if(holder.begin(), holder.end(), is_letter);
+    return letters >= 2 ? holder : std::string();
+}
+
+// The maker a copyright notice names: the first known name in it, else its holder.
+std::string notice_holder(std::string_view notice) {
+    NameAt known = first_known_name(notice);
+    if (known.name != nullptr) {
+        return std::string(known.name->maker);
+    }
+    return generic_holder(notice);
+}
+
+int place_weight(std::uint16_t offset) {
+    return offset >= top_of_bios ? 2 : 0;
+}
+
+// The copyright notices of a run: each names its holder after the mark and its years
+// ("Copyright (C) 1984-94, Award Software, Inc."), or, when nothing follows, before it
+// ("0003277 NCR COPR. 1984"). A notice that says it is not one ("NOT COPR. IBM") counts
+// for nothing.
+void add_copyright_claims(const Run& run, const Run* next_run, std::vector<Claim>& claims) {
+    std::string low = lower_case(run.text);
+    auto marks = copyright_marks(low);
+    // Marks separated only by blanks, digits and punctuation are one notice.
+    std::vector<std::pair<std::size_t, std::size_t>> notices;
+    for (const auto& mark : marks) {
+        if (!notices.empty()) {
+            std::string_view between = std::string_view(low).substr(
+                notices.back().second, mark.first - notices.back().second);
+            if (std::none_of(between.begin(), between.end(), is_letter)) {
+                notices.back().second = mark.second;
+                continue;
+            }
+        }
+        notices.push_back(mark);
+    }
+    for (std::size_t n = 0; n < notices.size(); ++n) {
+        auto [start, end] = notices[n];
+        std::size_t next = n + 1 < notices.size() ? notices[n + 1].first : run.text.size();
+        std::size_t previous_end = n > 0 ? notices[n - 1].second : 0;
+        std::string_view before_mark =
+            std::string_view(low).substr(previous_end, start - previous_end);
+        if (before_mark.size() >= 4 && before_mark.substr(before_mark.size() - 4) == "not ") {
+            continue;
+        }
+        std::string_view after = std::string_view(run.text).substr(end, next - end);
+        std::string holder = notice_holder(after);
+        // The holder on the next line: "Copyright (C) 1984,1985,1986", CR LF, "Phoenix
+        // Software Associates Ltd.".
+        bool last_notice = n + 1 == notices.size();
+        bool nothing_after = std::none_of(after.begin(), after.end(), is_letter);
+        if (holder.empty() && nothing_after && last_notice && next_run != nullptr &&
+            next_run->offset <= run.offset + run.text.size() + 4 &&
+            copyright_marks(lower_case(next_run->text)).empty()) {
+            holder = notice_holder(next_run->text);
+        }
+        if (holder.empty()) {
+            std::size_t from = start > previous_end + 32 ? start - 32 : previous_end;
+            std::string_view before = std::string_view(run.text).substr(from, start - from);
+            NameAt known = first_known_name(before);
+            holder = known.name != nullptr ? std::string(known.name->maker) : std::string();
+        }
+        if (!holder.empty()) {
+            claims.push_back({holder, 3 + place_weight(run.offset),
+                              static_cast<std::uint16_t>(run.offset + start)});
+        }
+    }
+}
+
+// A sign-on that names its maker before the word BIOS ("PhoenixBIOS", "Award Modular BIOS",
+// "QUADTEL AT BIOS", "AMSTRAD PC5086 - BIOS Version AM50V004"); and every mention of a BIOS
+// maker, which weighs little alone.
+void add_name_claims(const Run& run, std::vector<Claim>& claims) {
+    std::string low = lower_case(run.text);
+    for (const KnownName& name : known_names) {
+        for (std::size_t at = find_name(run.text, low, name); at != std::string_view::npos;
+             at = find_name(run.text, low, name, at + name.text.size())) {
+            std::size_t end = at + name.text.size();
+            // "IS NOT COPR. IBM", "PHILIPS, NOT IBM BIOS": a name the text denies.
+            std::string_view before =
+                std::string_view(low).substr(at > 12 ? at - 12 : 0, at > 12 ? 12 : at);
+            if (names_what_is_imitated(low, end) || before.find("not ") != std::string_view::npos) {
+                continue;
+            }
+            std::size_t bios = low.find("bios", at);
+            bool sign_on = bios != std::string::npos && bios <= end + 24 &&
+                           low.substr(end, bios - end).find_first_of(".,;:") == std::string::npos;
+            // Another name nearer the word BIOS is the one the sign-on gives.
+            if (sign_on) {
+                NameAt nearer =
+                    first_known_name(std::string_view(run.text).substr(end, bios - end));
+                sign_on = nearer.name == nullptr || nearer.name->maker == name.maker;
+            }
+            auto offset = static_cast<std::uint16_t>(run.offset + at);
+            if (sign_on) {
+                claims.push_back({std::string(name.maker), 3 + place_weight(run.offset), offset});
+            } else if (name.tier == Tier::bios_maker) {
+                claims.push_back({std::string(name.maker), 1, offset});
+            }
+        }
+    }
+}
+
+// The maker with the most weight among the BIOS makers when one of them signs or holds a
+// copyright, else among the machine makers, else among the makers of parts. Equal weights
+// go to the maker claimed first.
+std::string choose_maker(const std::vector<Claim>& claims) {
+    struct Total {
+        std::string maker;
+        int weight = 0;
+        int strongest = 0;
+        std::uint16_t first = 0xFFFF;
+    };
+    std::vector<Total> totals;
+    for (const Claim& claim : claims) {
+        auto it = std::find_if(totals.begin(), totals.end(),
+                               [&](const Total& total) { return total.maker == claim.maker; });
+        if (it == totals.end()) {
+            totals.push_back({claim.maker, 0, 0, claim.offset});
+            it = totals.end() - 1;
+        }
+        it->weight += claim.weight;
+        it->strongest = std::max(it->strongest, claim.weight);
+        it->first = std::min(it->first, claim.offset);
+    }
+    auto best_of = [&](auto&& admits) -> const Total* {
+        const Total* best = nullptr;
+        for (const Total& total : totals) {
+            if (!admits(total)) {
+                continue;
+            }
+            if (best == nullptr || total.weight > best->weight ||
+                (total.weight == best->weight && total.first < best->first)) {
+                best = &total;
+            }
+        }
+        return best;
+    };
+    bool any_machine_maker = std::any_of(totals.begin(), totals.end(), [](const Total& total) {
+        return tier_of(total.maker) == Tier::machine_maker;
+    });
+    if (const Total* best = best_of([&](const Total& total) {
+            return tier_of(total.maker) == Tier::bios_maker &&
+                   (total.strongest >= 3 || !any_machine_maker);
+        })) {
+        return best->maker;
+    }
+    for (Tier tier : {Tier::machine_maker, Tier::part_maker}) {
+        if (const Total* best = best_of([&](const Total& total) {
+                return tier_of(total.maker) == tier && total.strongest >= 3;
+            })) {
+            return best->maker;
+        }
+    }
+    return {};
+}
+
+// --- Versions --------------------------------------------------------------------------
+
+// A version number's mark in a lower-case text: "version", "release", "revision", "ver",
+// "rev" or "vn" before a number (which may begin with up to four letters: "Version
+// B3.11.03", "Version AM50V004"); "v" right before a dotted number ("v4.50G", "V.2.0",
+// "33V1.2"); or "bios" right before one ("DTK/ERSO/BIOS 2.39").
+struct VersionMark {
+    std::size_t at = std::string::npos;
+    bool keyword = false;  // a word says it is a version, not only the shape of the number
+};
+
+bool dotted_number_at(std::string_view low, std::size_t at) {
+    std::size_t i = at;
+    while (i < low.size() && is_digit(low[i])) {
+        ++i;
+    }
+    return i > at && i + 1 < low.size() && low[i] == '.' && is_digit(low[i + 1]);
+}
+
+VersionMark find_version_mark(std::string_view low) {
+    for (std::size_t at = 0; at < low.size(); ++at) {
+        if (at > 0 && is_letter(low[at - 1])) {
+            continue;
+        }
+        std::size_t length = 0;
+        for (std::string_view word : {"version", "release", "revision", "ver", "rev", "vn"}) {
+            if (low.compare(at, word.size(), word) == 0) {
+                length = word.size();
+                break;
+            }
+        }
+        if (length > 0) {
+            std::size_t i = at + length;
+            while (i < low.size() &&
+                   std::string_view(" .:#-").find(low[i]) != std::string_view::npos) {
+                ++i;
+            }
+            std::size_t letters = 0;
+            while (i < low.size() && is_lower(low[i]) && letters < 4) {
+                ++i;
+                ++letters;
+            }
+            if (i < low.size() && is_digit(low[i]) && (letters == 0 || i > at + length)) {
+                return {at, true};
+            }
+            continue;
+        }
+        if (low[at] == 'v') {
+            std::size_t i = at + 1;
+            if (i < low.size() && low[i] == '.') {
+                ++i;
+            }
+            if (dotted_number_at(low, i)) {
+                return {at, false};
+            }
+        }
+        if (low.compare(at, 4, "bios") == 0 && at + 5 < low.size() && low[at + 4] == ' ' &&
+            dotted_number_at(low, at + 5)) {
+            return {at, false};
+        }
+    }
+    return {};
+}
+
+// Words that make a text the version of something other than the BIOS: its setup, a
+// utility, a part's own code, a label of the setup screens.
+bool names_something_else(std::string_view low) {
+    for (std::string_view word :
+         {"setup",          "utility",   "diagnos",     "formatter",
+          "manager",        "scsi",      "vga",         "video",
+          "epp ",           "pci rev",   "pci version", "plug and play bios extension",
+          "keyboard",       "8042",      "dos ",        "cmos",
+          "calculator",     "flash",     "sdms",        "pxe",
+          "boot agent",     "ethernet",  "option rom",  "pm rom",
+          "power manag",    "number:",   "version #",   "version:",
+          "version number", "bios date", "rom ser",     "ms-dos"}) {
+        if (low.find(word) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool is_year(std::string_view word) {
+    return word.size() == 4 && std::all_of(word.begin(), word.end(), is_digit) &&
+           (word.substr(0, 2) == "19" || word.substr(0, 2) == "20");
+}
+
+// Where a sign-on with a version begins in a piece of a run: back from the word BIOS or
+// the version's mark over the words before it ("Award Modular BIOS"), up to a year or a
+// byte no text holds ("C;BIOS Version 3.20"), without bytes that only happen to be
+// printable before it: a lower-case letter glued to capitals ("eCQ8088/86 Modular
+// BIOS"), or anything glued before a maker's name ("YPhoenixBIOS", "1^7^PhoenixBIOS").
+std::size_t sign_on_start(std::string_view text, std::size_t from) {
+    std::size_t start = from;
+    while (start > 0) {
+        char before = text[start - 1];
+        if (std::string_view(";\\?@^|~`{}[]<>\"").find(before) != std::string_view::npos) {
+            break;
+        }
+        if (before == ' ') {
+            std::size_t word_end = start - 1;
+            while (word_end > 0 && text[word_end - 1] == ' ') {
+                --word_end;
+            }
+            std::size_t word_start = word_end;
+            while (word_start > 0 && text[word_start - 1] != ' ') {
+                --word_start;
+            }
+            std::string_view word = text.substr(word_start, word_end - word_start);
+            // A word that ends a sentence or a clause ("Reserved.", "Corporation,"), but
+            // not an abbreviation ("Co.", "Ver.").
+            bool ends_clause = word.size() > 4 &&
+                               std::string_view(".,:").find(word.back()) != std::string_view::npos;
+            if (word.empty() || is_year(word) || ends_clause ||
+                !copyright_marks(lower_case(word)).empty()) {
+                break;
+            }
+        }
+        --start;
+    }
+    while (start < from && !is_alnum(text[start]) && text[start] != '(') {
+        ++start;
+    }
+    if (start + 1 < text.size() && is_lower(text[start]) && is_upper(text[start + 1])) {
+        ++start;
+    }
+    std::size_t first_word_end = std::min(text.find(' ', start), text.size());
+    for (std::string_view name : {"Phoenix", "Award", "AMIBIOS", "Quadtel", "QUADTEL"}) {
+        std::size_t at = text.find(name, start);
+        if (at != std::string_view::npos && at > start && at < first_word_end && at <= start + 4) {
+            return at;
+        }
+    }
+    return start;
+}
+
+// Cuts a version text at a copyright mark or "All Rights", and drops the blanks and
+// marks at its end.
+std::string version_words(std::string_view text) {
+    std::string low = lower_case(text);
+    auto marks = copyright_marks(low);
+    std::size_t end = std::min(low.find("all rights"), text.size());
+    if (!marks.empty() && marks.front().first > 0) {
+        end = std::min(end, marks.front().first);
+    }
+    text = text.substr(0, end);
+    std::string result = trimmed(text);
+    while (!result.empty() &&
+           std::string_view(",;:-.").find(result.back()) != std::string_view::npos) {
+        result.pop_back();
+        result = trimmed(result);
+    }
+    return result;
+}
+
+struct VersionCandidate {
+    FactText text;
+    int score = 0;
+};
+
+// The bytes between two runs.
+std::size_t gap_between(const Run& before, const Run& after) {
+    std::size_t end = before.offset + before.text.size();
+    return after.offset >= end ? after.offset - end : 0;
+}
+
+std::vector<VersionCandidate> version_candidates(const std::vector<Run>& runs,
+                                                 const std::string& maker,
+                                                 const std::vector<Claim>& claims) {
+    constexpr std::size_t join_gap_max = 48;
+    std::vector<VersionCandidate> candidates;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const Run& run = runs[r];
+        const Run* before = r > 0 ? &runs[r - 1] : nullptr;
+        std::string low = lower_case(run.text);
+        // Each piece of a run from one copyright mark to the next is a text of its own.
+        std::vector<std::size_t> cuts = {0};
+        for (const auto& mark : copyright_marks(low)) {
+            if (mark.first > 0) {
+                cuts.push_back(mark.first);
+            }
+        }
+        cuts.push_back(run.text.size());
+        for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
+            std::string_view piece =
+                std::string_view(run.text).substr(cuts[c], cuts[c + 1] - cuts[c]);
+            std::string piece_low = lower_case(piece);
+            VersionMark mark = find_version_mark(piece_low);
+            if (mark.at == std::string::npos || names_something_else(piece_low)) {
+                continue;
+            }
+            std::size_t bios = piece_low.find("bios");
+            bool has_bios = bios != std::string::npos;
+            std::size_t start = sign_on_start(piece, has_bios ? std::min(bios, mark.at) : mark.at);
+            std::string text = version_words(piece.substr(start));
+            auto offset = static_cast<std::uint16_t>(run.offset + cuts[c] + start);
+            // A name and its number in two runs: "PhoenixBIOS(TM) ", "A486 Version 1.01".
+            bool before_names_other = before != nullptr && gap_between(*before, run) <= 16 &&
+                                      names_something_else(lower_case(before->text));
+            if (!has_bios && c == 0 && mark.at <= 8 && before != nullptr &&
+                gap_between(*before, run) <= join_gap_max && before->text.size() <= 40) {
+                std::string before_low = lower_case(before->text);
+                if (before_low.find("bios") != std::string::npos &&
+                    !names_something_else(before_low) && copyright_marks(before_low).empty()) {
+                    std::size_t name = sign_on_start(before->text, before_low.find("bios"));
+                    text = trimmed(std::string_view(before->text).substr(name)) + " " + text;
+                    offset = static_cast<std::uint16_t>(before->offset + name);
+                    has_bios = true;
+                }
+            }
+            if (text.size() < 4 || (!has_bios && (!mark.keyword || before_names_other))) {
+                continue;
+            }
+            int score = has_bios ? 4 : 0;
+            NameAt name = first_known_name(text);
+            if (name.name != nullptr && !maker.empty() && name.name->maker == maker) {
+                score += 3;
+            }
+            score += place_weight(offset);
+            // A doubled text is a copy, kept for the setup or a diagnostic screen.
+            score -= run.doubled ? 1 : 0;
+            // Near a notice of the maker's: "COPYRIGHT (C) OLIVETTI 02/25/89", "Version 1.25".
+            for (const Claim& claim : claims) {
+                if (claim.maker == maker && claim.weight >= 3 && claim.offset <= offset &&
+                    offset - claim.offset <= 0x40) {
+                    score += 2;
+                    break;
+                }
+            }
+            if (!has_bios && score < 2) {
+                continue;
+            }
+            candidates.push_back({{offset, text}, score});
+        }
+    }
+    return candidates;
+}
+
+// AMI's compressed BIOSes carry only their core's version readably: "AMIBIOSC0626" is
+// AMIBIOS 6.26.
+FactText ami_core_version(const std::vector<Run>& runs) {
+    for (const Run& run : runs) {
+        std::size_t at = run.text.find("AMIBIOSC");
+        if (at == std::string::npos || at + 12 > run.text.size()) {
+            continue;
+        }
+        std::string_view digits = std::string_view(run.text).substr(at + 8, 4);
+        if (!std::all_of(digits.begin(), digits.end(), is_digit) || digits[0] != '0') {
+            continue;
+        }
+        std::string version = "AMIBIOS ";
+        version += digits[1];
+        version += '.';
+        version += digits.substr(2);
+        return {static_cast<std::uint16_t>(run.offset + at), version};
+    }
+    return {};
+}
+
+FactText choose_version(const std::vector<Run>& runs, const std::string& maker,
+                        const std::vector<Claim>& claims) {
+    std::vector<VersionCandidate> candidates = version_candidates(runs, maker, claims);
+    const VersionCandidate* best = nullptr;
+    for (const VersionCandidate& candidate : candidates) {
+        if (best == nullptr || candidate.score > best->score) {
+            best = &candidate;
+        }
+    }
+    if (best != nullptr) {
+        return best->text;
+    }
+    if (maker == "AMI") {
+        return ami_core_version(runs);
+    }
+    return {};
+}
+
+// --- Identification lines --------------------------------------------------------------
+
+bool is_id_char(char c) {
+    return is_alnum(c) || c == '-' || c == '/' || c == '.' || c == '&' || c == '+' || c == '_' ||
+           c == ' ';
+}
+
+// AMI's BIOS ID: "40-0101-001107-00001111-060692-OPWB4SXB", fields of 2, 4, 6, 8 and 6
+// characters (the fifth the date, MMDDYY) and the chipset's name.
+bool ami_id_at(std::string_view text, std::size_t at, std::size_t& end) {
+    static constexpr std::array<std::size_t, 5> widths = {2, 4, 6, 8, 6};
+    std::size_t i = at;
+    for (std::size_t field = 0; field < widths.size(); ++field) {
+        for (std::size_t k = 0; k < widths[field]; ++k, ++i) {
+            if (i >= text.size() || !(is_upper(text[i]) || is_digit(text[i]))) {
+                return false;
+            }
+        }
+        if (i >= text.size() || text[i] != '-') {
+            return false;
+        }
+        ++i;
+    }
+    std::string_view date = text.substr(at + 2 + 1 + 4 + 1 + 6 + 1 + 8 + 1, 6);
+    if (!std::all_of(date.begin(), date.end(), is_digit)) {
+        return false;
+    }
+    std::size_t name = i;
+    while (i < text.size() && is_id_char(text[i]) && text[i] != ' ') {
+        ++i;
+    }
+    end = i;
+    return i > name;
+}
+
+// Award's part-number line: its date, then dash-separated fields ("07/21/94-OPTI-802G-
+// 2C4UKJ11-00").
+bool award_id_at(std::string_view text, std::size_t at, std::size_t& end) {
+    if (!is_date(text.substr(at)) || at + date_chars >= text.size() ||
+        text[at + date_chars] != '-') {
+        return false;
+    }
+    if (at > 0 && (is_alnum(text[at - 1]) || text[at - 1] == '/')) {
+        return false;
+    }
+    std::size_t i = at + date_chars + 1;
+    while (i < text.size() && is_id_char(text[i]) && text[i] != ' ') {
+        ++i;
+    }
+    end = i;
+    return i >= at + date_chars + 4;
+}
+
+void find_id_string(const std::vector<Run>& runs, RomFacts& facts) {
+    for (bool ami : {true, false}) {
+        for (const Run& run : runs) {
+            for (std::size_t at = 0; at + 10 < run.text.size(); ++at) {
+                std::size_t end = 0;
+                if (ami ? ami_id_at(run.text, at, end) : award_id_at(run.text, at, end)) {
+                    facts.id_string = {static_cast<std::uint16_t>(run.offset + at),
+                                       run.text.substr(at, end - at)};
+                    std::string_view text = facts.id_string.text;
+                    std::string_view date = ami ? text.substr(24, 6) : text.substr(0, 8);
+                    facts.id_date = ami ? std::string(date.substr(0, 2)) + "/" +
+                                              std::string(date.substr(2, 2)) + "/" +
+                                              std::string(date.substr(4, 2))
+                                        : std::string(date);
+                    return;
+                }
+            }
+        }
+    }
+}
+
+// --- Dates -----------------------------------------------------------------------------
+
+std::vector<std::string> image_dates(const RomImage& rom, const std::vector<Run>& runs) {
+    std::vector<std::string> dates;
+    auto add = [&dates](std::string date) {
+        if (dates.size() < dates_max &&
+            std::find(dates.begin(), dates.end(), date) == dates.end()) {
+            dates.push_back(std::move(date));
+        }
+    };
+    std::string top = rom_chars(rom, date_offset, date_chars);
+    if (has_date_shape(top)) {
+        add(top);
+    }
+    for (const Run& run : runs) {
+        const std::string& text = run.text;
+        for (std::size_t at = 0; at + date_chars <= text.size(); ++at) {
+            bool bounded = (at == 0 || !is_digit(text[at - 1])) &&
+                           (at + date_chars == text.size() || !is_digit(text[at + date_chars]) ||
+                            (at + 10 <= text.size() && is_digit(text[at + 9]) &&
+                             (at + 10 == text.size() || !is_digit(text[at + 10]))));
+            if (bounded && is_date(std::string_view(text).substr(at))) {
+                add(text.substr(at, date_chars));
+            }
+        }
+    }
+    return dates;
+}
+
+}  // namespace
+
+std::string_view rom_kind_name(RomKind kind) {
+    switch (kind) {
+        case RomKind::system:
+            return "system";
+        case RomKind::half:
+            return "half";
+        case RomKind::other:
+            break;
+    }
+    return "other";
+}
+
+std::string_view rom_kind_note(RomKind kind) {
+    switch (kind) {
+        case RomKind::system:
+            return "";
+        case RomKind::half:
+            return "one half of an interleaved pair: give both halves with --interleave";
+        case RomKind::other:
+            break;
+    }
+    return "not a system BIOS image";
+}
+
+RomKind rom_kind(const RomImage& rom) {
+    if (is_jump(rom[reset_offset]) && has_date_shape(rom_chars(rom, date_offset, date_chars))) {
+        return RomKind::system;
+    }
+    auto digit = [&rom](std::uint16_t offset) { return is_digit(static_cast<char>(rom[offset])); };
+    // The even half ends in the jump's opcode and every other byte of the date, the odd
+    // half in the other bytes of the date: "..EA .. .. M D / Y" and "M / D Y .. ..".
+    bool even_half = is_jump(rom[0xFFF8]) && digit(0xFFFB) && digit(0xFFFC) && rom[0xFFFD] == '/' &&
+                     digit(0xFFFE);
+    bool odd_half = digit(0xFFFA) && rom[0xFFFB] == '/' && digit(0xFFFC) && digit(0xFFFD);
+    return even_half || odd_half ? RomKind::half : RomKind::other;
+}
+
+RomFacts read_rom_facts(const RomImage& rom, std::uint64_t image_bytes,
+                        std::optional<std::uint8_t> image_sum) {
+    RomFacts facts;
+    facts.kind = rom_kind(rom);
+    facts.model = machine_model_id(rom);
+    facts.size = image_bytes;
+    facts.checksum = image_sum;
+    if (facts.kind == RomKind::half) {
+        return facts;  // its texts are every other byte of the BIOS's
+    }
+    std::vector<Run> runs = bios_runs(rom);
+    std::vector<Claim> claims;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        add_copyright_claims(runs[r], r + 1 < runs.size() ? &runs[r + 1] : nullptr, claims);
+        add_name_claims(runs[r], claims);
+    }
+    facts.maker = choose_maker(claims);
+    facts.version = choose_version(runs, facts.maker, claims);
+    find_id_string(runs, facts);
+    facts.dates = image_dates(rom, runs);
+    return facts;
+}
+
+}  // namespace quarvel

@@ -1,0 +1,75 @@
+// What a ROM image says about itself: whether it is a system BIOS, one half of an
+// interleaved EPROM pair or something else, the BIOS maker and version from the BIOS's own
+// copyright and sign-on texts, the maker's identification line, the dates it carries, its
+// model byte, size and checksum. --identify shows these facts, --make-record and the
+// database script build on them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quarvel/rom_reader.h"
+
+namespace quarvel {
+
+enum class RomKind {
+    system,  // a reset jump at FFFF0h and a BIOS date at FFFF5h of the ROM window
+    half,    // one half of an interleaved pair: the even or the odd bytes of a system image
+    other,   // not a system BIOS: an option ROM, a ROM BASIC, a DOS-in-ROM chunk, random data
+};
+
+// "system", "half" or "other".
+std::string_view rom_kind_name(RomKind kind);
+
+// What --identify says of an image that is not a system BIOS: "one half of an interleaved
+// pair: give both halves with --interleave", "not a system BIOS image"; empty for a
+// system image.
+std::string_view rom_kind_note(RomKind kind);
+
+// A text of the image and the offset in segment F000h where it begins. A text put together
+// from a name and the number that follows it a few bytes on ("PhoenixBIOS" and "1.03 Rev.
+// 1.09.842") begins at the name, but is not one run of bytes there.
+struct FactText {
+    std::uint16_t offset = 0;
+    std::string text;  // printable ASCII; empty when the image has none
+};
+
+struct RomFacts {
+    RomKind kind = RomKind::other;
+    // The BIOS maker's short name ("AMI", "Award", "Phoenix", "MR BIOS", "IBM", "Compaq"),
+    // from the BIOS's own copyright and sign-on texts, not those of a ROM BASIC or an
+    // option ROM inside the image. Empty when the image does not say.
+    std::string maker;
+    // The BIOS's own version text, whole ("Award Modular BIOS v4.51PG", "PhoenixBIOS 4.0
+    // Release 6.0"); empty when there is none.
+    FactText version;
+    // The maker's BIOS identification line: AMI's dash-separated BIOS ID, Award's
+    // part-number line. Empty when there is none.
+    FactText id_string;
+    // The date the identification line carries, as MM/DD/YY: the board BIOS's own date,
+    // where the date at FFFF5h is the core's. Empty when there is none.
+    std::string id_date;
+    // The MM/DD/YY dates the image carries, each once: the one at FFFF5h first, the others
+    // in the order of their offsets.
+    std::vector<std::string> dates;
+    std::string model;       // the model id text of the byte at FFFEh
+    std::uint64_t size = 0;  // bytes of the image (of a pair, both halves together)
+    // The 8-bit sum of all its bytes, 0 for most system BIOSes; unknown when only the end
+    // of a very large file was read.
+    std::optional<std::uint8_t> checksum;
+};
+
+// The kind of the image in the ROM window. The window of a lone half holds the half at
+// its top, so the half's own last bytes carry half of the reset jump and of the date.
+RomKind rom_kind(const RomImage& rom);
+
+// The facts of the image in the ROM window; `image_bytes` and `image_sum` are the whole
+// image's size and 8-bit sum, which the window alone does not hold for an image of more
+// than 64 KiB.
+RomFacts read_rom_facts(const RomImage& rom, std::uint64_t image_bytes,
+                        std::optional<std::uint8_t> image_sum);
+
+}  // namespace quarvel

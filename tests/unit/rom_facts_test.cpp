@@ -1,0 +1,347 @@
+// What an image says about itself: its kind from the top of the ROM window, the BIOS maker
+// and version from its own texts (not those of an option ROM or a ROM BASIC inside it),
+// the maker's identification line, the dates, size and checksum. On made-up images, and
+// on a table of real images of the shared collection when it is there.
+#include "quarvel/rom_facts.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/rom_window.h"
+#include "support/rom_corpus.h"
+#include "support/rom_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quarvel::RomImage;
+using quarvel::RomKind;
+using test_support::put_bytes;
+
+// A window of bytes that read as no text, with a system BIOS's top: a far jump at FFF0h,
+// the date at FFF5h and the model byte FCh at FFFEh.
+RomImage system_window(std::string_view date = "01/10/86") {
+    RomImage rom;
+    rom.fill(0x90);
+    put_bytes(rom, 0xFFF0, std::string("\xEA\x5B\xE0\x00\xF0", 5));
+    put_bytes(rom, 0xFFF5, date);
+    rom[0xFFFD] = 0x00;
+    rom[0xFFFE] = 0xFC;
+    return rom;
+}
+
+std::string as_bytes(const RomImage& rom) {
+    return std::string(reinterpret_cast<const char*>(rom.data()), rom.size());
+}
+
+// The even (0, 2, 4, ...) or the odd bytes of an image.
+std::string half_of(const std::string& image, std::size_t first) {
+    std::string half;
+    for (std::size_t i = first; i < image.size(); i += 2) {
+        half.push_back(image[i]);
+    }
+    return half;
+}
+
+RomImage window_of(const std::string& image) {
+    return host::rom_from_bytes(image, "test").bytes;
+}
+
+quarvel::RomFacts facts_of(const RomImage& rom) {
+    return quarvel::read_rom_facts(rom, rom.size(), 0);
+}
+
+struct KindCase {
+    std::string name;
+    RomImage rom;
+    RomKind kind;
+};
+void PrintTo(const KindCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<KindCase> kind_cases() {
+    std::string system = as_bytes(system_window());
+    RomImage near_jump = system_window();
+    near_jump[0xFFF0] = 0xE9;
+    RomImage trap = system_window();
+    trap[0xFFF0] = 0xCC;  // the top of a DOS-in-ROM chunk: no reset jump
+    RomImage no_date = system_window("BIOS 1.0");
+    RomImage blank;
+    blank.fill(0xFF);
+    return {
+        {"FarJumpAndDate", system_window(), RomKind::system},
+        {"NearJumpAndDate", near_jump, RomKind::system},
+        {"NoResetJump", trap, RomKind::other},
+        {"NoDate", no_date, RomKind::other},
+        {"Blank", blank, RomKind::other},
+        {"EvenHalf", window_of(half_of(system, 0)), RomKind::half},
+        {"OddHalf", window_of(half_of(system, 1)), RomKind::half},
+        {"SmallEvenHalf", window_of(half_of(system.substr(65536 - 8192), 0)), RomKind::half},
+    };
+}
+
+class RomKindOf : public testing::TestWithParam<KindCase> {};
+
+TEST_P(RomKindOf, IsReadFromTheTopOfTheWindow) {
+    EXPECT_EQ(quarvel::rom_kind(GetParam().rom), GetParam().kind);
+    EXPECT_EQ(facts_of(GetParam().rom).kind, GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, RomKindOf, testing::ValuesIn(kind_cases()),
+                         [](const testing::TestParamInfo<KindCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST(RomKindNote, SaysPlainlyWhatAnImageThatIsNoSystemBiosIs) {
+    EXPECT_EQ(quarvel::rom_kind_name(RomKind::system), "system");
+    EXPECT_EQ(quarvel::rom_kind_name(RomKind::half), "half");
+    EXPECT_EQ(quarvel::rom_kind_name(RomKind::other), "other");
+    EXPECT_EQ(quarvel::rom_kind_note(RomKind::system), "");
+    EXPECT_EQ(quarvel::rom_kind_note(RomKind::half),
+              "one half of an interleaved pair: give both halves with --interleave");
+    EXPECT_EQ(quarvel::rom_kind_note(RomKind::other), "not a system BIOS image");
+}
+
+// --- Maker, version and identification line of made-up images ----------------------
+
+struct Placed {
+    std::uint16_t offset;
+    std::string bytes;
+};
+
+struct TextCase {
+    std::string name;
+    std::vector<Placed> texts;
+    std::string maker;
+    std::string version;
+    std::string id_string;
+    std::string id_date;
+};
+void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<TextCase> text_cases() {
+    std::string option_rom = std::string("\x55\xAA\x04", 3) + std::string(13, '\0') +
+                             "(C) Copyright Western Digital Corp. 1987 Super Bios Rev. 2.4";
+    return {
+        {"AwardSignOnAndPartNumberLine",
+         {{0xE000, "Award SoftwareIBM COMPATIBLE 486 BIOS COPYRIGHT Award Software Inc."},
+          {0xE061, "Award Modular BIOS v4.51PG"},
+          {0xEC71, "07/21/94-OPTI-802G-2C4UKJ11-00"}},
+         "Award",
+         "Award Modular BIOS v4.51PG",
+         "07/21/94-OPTI-802G-2C4UKJ11-00",
+         "07/21/94"},
+        {"AmiBiosIdLine",
+         {{0x8078, std::string("40-0101-001107-00001111-060692-OPWB4SXB\0\x00"
+                               "23L",
+                               42)},
+          {0xE0CA, "(C)1985-1992,American Megatrends Inc.,All Rights Reserved"}},
+         "AMI",
+         "",
+         "40-0101-001107-00001111-060692-OPWB4SXB",
+         "06/06/92"},
+        {"AmiCompressedCore", {{0xCFEA, "AMIBIOSC0627"}}, "AMI", "AMIBIOS 6.27", "", ""},
+        {"NameAndNumberInTwoTexts",
+         {{0xC199, "PhoenixBIOS"},
+          {0xC1A7, "1.03  Rev. 1.09.842"},
+          {0xE006, "Copyright 1985-1991  Phoenix Technologies Ltd."}},
+         "Phoenix",
+         "PhoenixBIOS 1.03  Rev. 1.09.842",
+         "",
+         ""},
+        {"HolderOnTheNextLine",
+         {{0xC000, "!BIOS ROM version 01.02.00"},
+          {0xC034, "Copyright (C) 1984,1985,1986\r\nPhoenix Software Associates Ltd."}},
+         "Phoenix",
+         "BIOS ROM version 01.02.00",
+         "",
+         ""},
+        {"TheImitatedMachineIsNotTheMaker",
+         {{0xE000, "IS  NOT COPR. IBM 1984 BIOS VERSION 3.753.750"},
+          {0xE063, "Copyright (C) 1988-1991 Tandon Corporation, All Rights Reserved"},
+          {0xE100, "IBM COMPATIBLE.  IBM is a trademark of International Business Machines"}},
+         "Tandon",
+         "BIOS VERSION 3.753.750",
+         "",
+         ""},
+        {"AnOptionRomsTextsAreNotTheBiosOwn",
+         {{0x8000, option_rom}, {0xE000, "5700051 COPR. IBM 1981"}},
+         "IBM",
+         "",
+         "",
+         ""},
+        {"TheRomBasicsBannerIsNotTheBiosOwn",
+         {{0xAC9B, "The IBM Personal Computer Basic"},
+          {0xACBC, "Version C1.10 Copyright IBM Corp 1981"},
+          {0xE000, "Turbo XT BIOS v3.1 - 10/28/2017"}},
+         "",
+         "Turbo XT BIOS v3.1 - 10/28/2017",
+         "",
+         ""},
+        {"ABiosMakerBeforeTheMachineMaker",
+         {{0x0000,
+           "AMIBIOS(C)AMI11/11/1992 Date:-11/11/92 (C)1985-1992,AMIAmerican "
+           "Megatrends Inc.,(C)1993, Intel Corporation"},
+          {0x9310, "BIOS Version 1.00.10.AQ0"}},
+         "AMI",
+         "BIOS Version 1.00.10.AQ0",
+         "",
+         ""},
+        {"StrayBytesBeforeTheSignOn",
+         {{0xC3D0, std::string("\x87LPhoenixBIOS Version 4.05.HX\r\n", 31)},
+          {0xC400, "Copyright 1985-1996 Phoenix Technologies Ltd."}},
+         "Phoenix",
+         "PhoenixBIOS Version 4.05.HX",
+         "",
+         ""},
+        {"AHolderNamedByTheNoticeAlone",
+         {{0xE000, "(C) Micoms System Ltd. 1985 "}, {0xE046, "Version 4.1"}},
+         "Micoms System",
+         "Version 4.1",
+         "",
+         ""},
+        {"NothingSaid", {}, "", "", "", ""},
+    };
+}
+
+class RomFactsTexts : public testing::TestWithParam<TextCase> {};
+
+TEST_P(RomFactsTexts, NameTheMakerVersionAndIdLine) {
+    RomImage rom = system_window();
+    for (const Placed& text : GetParam().texts) {
+        put_bytes(rom, text.offset, text.bytes);
+    }
+    quarvel::RomFacts facts = facts_of(rom);
+    EXPECT_EQ(facts.maker, GetParam().maker);
+    EXPECT_EQ(facts.version.text, GetParam().version);
+    EXPECT_EQ(facts.id_string.text, GetParam().id_string);
+    EXPECT_EQ(facts.id_date, GetParam().id_date);
+    for (const Placed& text : GetParam().texts) {
+        if (!facts.version.text.empty() && text.bytes.find(facts.version.text) == 0) {
+            EXPECT_EQ(facts.version.offset, text.offset);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, RomFactsTexts, testing::ValuesIn(text_cases()),
+                         [](const testing::TestParamInfo<TextCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST(RomFactsDates, TheDateAtTheTopComesFirstAndEachDateOnce) {
+    RomImage rom = system_window("07/15/95");
+    put_bytes(rom, 0x1000, "04/23/90 and 13/45/99 and 123/12/945");
+    put_bytes(rom, 0x2000, "Award Software Inc. - 04/23/90");
+    put_bytes(rom, 0x3000, "07/15/95-i430VX-2A59GF2BC-00 built 6/30/1994 and 12/01/1996");
+    quarvel::RomFacts facts = facts_of(rom);
+    EXPECT_EQ(facts.dates, (std::vector<std::string>{"07/15/95", "04/23/90", "12/01/19"}));
+}
+
+TEST(RomFactsSize, SizeChecksumAndModelAreTheImagesOwn) {
+    RomImage rom = system_window();
+    quarvel::RomFacts facts = quarvel::read_rom_facts(rom, 131072, 0x5A);
+    EXPECT_EQ(facts.size, 131072u);
+    EXPECT_EQ(facts.checksum, 0x5A);
+    EXPECT_EQ(facts.model, "FC");
+}
+
+// --- Real images -----------------------------------------------------------------------
+
+struct RealCase {
+    std::string name;
+    std::string even;  // below ../shared: an image, or of a pair its even half
+    std::string odd;   // of a pair, its odd half
+    RomKind kind;
+    std::string maker;
+    std::string version;
+    std::string id_string;
+    std::string first_date;
+};
+void PrintTo(const RealCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<RealCase> real_cases() {
+    return {
+        {"Award", "roms/403tg/403TG.BIN", "", RomKind::system, "Award", "Award Modular BIOS v4.50G",
+         "07/21/94-OPTI-802G-2C4UKJ11-00", "07/21/94"},
+        {"AmiHiFlex", "roms/ami495/opt495sx.ami", "", RomKind::system, "AMI",
+         "OPTI-495SX (471WB) BIOS VER 1.0", "40-0101-001107-00001111-060692-OPWB4SXB", "06/06/92"},
+        {"AmiCompressed", "roms/ms5169/A569MS20.ROM", "", RomKind::system, "AMI", "AMIBIOS 6.26",
+         "", "07/15/95"},
+        {"IntelAmi", "roms/batman/1008AF1_.BIO", "", RomKind::system, "AMI",
+         "BIOS Version 1.00.08.AF1", "51-0100-009999-01111101-111192-PCI82430", "04/05/94"},
+        {"Phoenix", "roms/d842/d842_apr98.bin", "", RomKind::system, "Phoenix",
+         "PhoenixBIOS Version 4.04 Rev. 1.06.842", "", "04/19/90"},
+        {"PhoenixPlus", "roms/dells333sl/DELL386.BIN", "", RomKind::system, "Phoenix",
+         "Phoenix 80386 ROM BIOS PLUS Version 1.10 J01", "", ""},
+        {"MrBios", "roms/325ax/mrbios.BIN", "", RomKind::system, "MR BIOS", "MR BIOS (r)  V1.41",
+         "", "11/24/92"},
+        {"Quadtel", "roms/drsm35286/syab04-665821fb81363428830424.bin", "", RomKind::system,
+         "Quadtel", "Quadtel SCAT/711 286 BIOS Version 3.05.01", "", ""},
+        {"Ibm", "roms/ibmxt/BIOS_5160_08NOV82_U18_1501512.BIN", "", RomKind::system, "IBM", "", "",
+         "11/08/82"},
+        {"Compaq", "roms/deskpro/Compaq - BIOS - Revision J - 106265-002.bin", "", RomKind::system,
+         "Compaq", "", "", ""},
+        {"Olivetti", "roms/m290/m290_pep3_1.25.bin", "", RomKind::system, "Olivetti",
+         "Version 1.25", "", ""},
+        {"ChipsAndTechnologies", "roms/gw286ct/2ctc001.bin", "", RomKind::system, "C&T",
+         "CHIPS SCAT BIOS Version 1.5.0 (GW-286CT GEAR)", "", ""},
+        {"Acer", "roms/acera1g/4alo001.bin", "", RomKind::system, "Acer", "BIOS V2.0", "", ""},
+        {"GLaBIOS", "roms/glabios/GLABIOS_0.4.0_8X.ROM", "", RomKind::system, "GLaBIOS",
+         "Ver: 0.4.0-8X", "", ""},
+        {"NameSpeltInCodePage437", "roms/v20xt/peterv203.75.bin", "", RomKind::system,
+         "Peter K\x94hlmann", "V20-BIOS Version 3.75 c't", "", ""},
+        {"NotASystemBios", "roms/ibmps1es/F80000_DE.BIN", "", RomKind::other, "IBM", "", "",
+         "05/24/90"},
+        {"EvenHalfAlone", "rom-pairs/ibmat/BIOS_5170_10JAN84_U27.BIN", "", RomKind::half, "", "",
+         "", ""},
+        {"InterleavedPair", "rom-pairs/ibmat/BIOS_5170_10JAN84_U27.BIN",
+         "rom-pairs/ibmat/BIOS_5170_10JAN84_U47.BIN", RomKind::system, "IBM", "", "", "01/10/84"},
+    };
+}
+
+class RomFactsOfRealImages : public testing::TestWithParam<RealCase> {};
+
+TEST_P(RomFactsOfRealImages, AreWhatTheImageSays) {
+    fs::path roms = test_support::shared_roms_dir();
+    if (roms.empty()) {
+        GTEST_SKIP() << "no ROM image folder (../shared/roms beside the source tree, or "
+                        "QUARVEL_ROMS_DIR): the real BIOS images are not tested";
+    }
+    fs::path shared = roms.parent_path();
+    const RealCase& c = GetParam();
+    auto rom = c.odd.empty()
+                   ? host::load_rom_image((shared / c.even).string())
+                   : host::load_rom_pair((shared / c.even).string(), (shared / c.odd).string());
+    if (auto* error = std::get_if<std::string>(&rom)) {
+        GTEST_SKIP() << *error;
+    }
+    const host::RomWindow& window = std::get<host::RomWindow>(rom);
+    quarvel::RomFacts facts =
+        quarvel::read_rom_facts(window.bytes, window.image_bytes, window.image_sum);
+    EXPECT_EQ(facts.kind, c.kind);
+    EXPECT_EQ(facts.maker, c.maker);
+    EXPECT_EQ(facts.version.text, c.version);
+    EXPECT_EQ(facts.id_string.text, c.id_string);
+    if (!c.first_date.empty()) {
+        ASSERT_FALSE(facts.dates.empty());
+        EXPECT_EQ(facts.dates.front(), c.first_date);
+    }
+    EXPECT_EQ(facts.size, window.image_bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Collection, RomFactsOfRealImages, testing::ValuesIn(real_cases()),
+                         [](const testing::TestParamInfo<RealCase>& info) {
+                             return info.param.name;
+                         });
+
+}  // namespace
