@@ -4,50 +4,29 @@
 #include <array>
 #include <cstddef>
 
+#include "quarvel/rom_texts.h"
+
 namespace quarvel {
 
 namespace {
 
 constexpr std::uint16_t reset_offset = 0xFFF0;
-constexpr std::uint16_t date_offset = 0xFFF5;
-constexpr std::size_t date_chars = 8;
-constexpr std::size_t run_min_chars = 4;
 constexpr std::size_t dates_max = 12;
 // The top 8 KiB, where an IBM-compatible BIOS keeps its entry points and, beside them,
 // its own copyright and sign-on; other texts there weigh more.
 constexpr std::uint16_t top_of_bios = 0xE000;
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool is_upper(char c) {
-    return c >= 'A' && c <= 'Z';
-}
-bool is_lower(char c) {
-    return c >= 'a' && c <= 'z';
-}
-// Letters of code page 437 (80h-A5h: accented letters), which names are sometimes spelt with.
+// A letter of a name: ASCII, or an accented letter of code page 437 (80h-A5h), which
+// names are sometimes spelt with ("Köhlmann").
 bool is_cp437_letter(char c) {
     auto byte = static_cast<std::uint8_t>(c);
     return byte >= 0x80 && byte <= 0xA5;
 }
-bool is_letter(char c) {
-    return is_upper(c) || is_lower(c) || is_cp437_letter(c);
-}
-bool is_alnum(char c) {
-    return is_letter(c) || is_digit(c);
-}
-char lower(char c) {
-    return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+bool is_name_letter(char c) {
+    return is_letter(c) || is_cp437_letter(c);
 }
 bool is_printable(std::uint8_t byte) {
     return byte >= 0x20 && byte <= 0x7E;
-}
-
-std::string lower_case(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), lower);
-    return result;
 }
 
 std::string trimmed(std::string_view text) {
@@ -59,25 +38,9 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-// Two digits, a slash, two digits, a slash, two digits.
-bool has_date_shape(std::string_view text) {
-    return text.size() >= date_chars && is_digit(text[0]) && is_digit(text[1]) && text[2] == '/' &&
-           is_digit(text[3]) && is_digit(text[4]) && text[5] == '/' && is_digit(text[6]) &&
-           is_digit(text[7]);
-}
-
-int two_digits(std::string_view text, std::size_t at) {
-    return (text[at] - '0') * 10 + (text[at + 1] - '0');
-}
-
-// A date of that shape whose month and day can be: 01-12 and 01-31.
-bool is_date(std::string_view text) {
-    if (!has_date_shape(text)) {
-        return false;
-    }
-    int month = two_digits(text, 0);
-    int day = two_digits(text, 3);
-    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+// A BIOS date (MM/DD/YY) at the start of the text.
+bool date_at_start(std::string_view text) {
+    return text.size() >= bios_date_chars && is_bios_date(text.substr(0, bios_date_chars));
 }
 
 bool is_jump(std::uint8_t byte) {
@@ -102,21 +65,6 @@ struct Run {
     bool doubled = false;
 };
 
-// Most characters of the text repeat at once; blanks, which any text may run in a row,
-// do not count.
-bool is_doubled(std::string_view text) {
-    std::size_t pairs = 0;
-    std::size_t same = 0;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-        if (text[i] == ' ' && text[i + 1] == ' ') {
-            continue;
-        }
-        ++pairs;
-        same += text[i] == text[i + 1] ? 1 : 0;
-    }
-    return pairs >= 4 && same * 10 >= pairs * 8;
-}
-
 std::string undoubled(std::string_view text) {
     std::string once;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -140,8 +88,8 @@ std::vector<Run> printable_runs(const RomImage& rom) {
     std::vector<Run> runs;
     Run current;
     auto close_run = [&]() {
-        if (current.text.size() >= run_min_chars) {
-            if (is_doubled(current.text)) {
+        if (current.text.size() >= text_min_chars) {
+            if (is_doubled(trimmed(current.text))) {
                 current.text = undoubled(current.text);
                 current.doubled = true;
             }
@@ -152,7 +100,7 @@ std::vector<Run> printable_runs(const RomImage& rom) {
     for (std::uint32_t offset = 0; offset < rom.size(); ++offset) {
         std::uint8_t byte = rom[offset];
         bool inside_word = is_cp437_letter(static_cast<char>(byte)) && !current.text.empty() &&
-                           is_letter(current.text.back()) && offset + 2 < rom.size() &&
+                           is_name_letter(current.text.back()) && offset + 2 < rom.size() &&
                            is_lower(static_cast<char>(rom[offset + 1])) &&
                            is_lower(static_cast<char>(rom[offset + 2]));
         if (is_printable(byte) || inside_word) {
@@ -303,7 +251,7 @@ std::size_t find_name(std::string_view text, std::string_view low_text, const Kn
         std::size_t end = at + name.text.size();
         bool bounded =
             !name.word ||
-            ((at == 0 || !is_letter(text[at - 1])) &&
+            ((at == 0 || !is_name_letter(text[at - 1])) &&
              (end == text.size() || !(is_lower(text[end]) || is_cp437_letter(text[end]))));
         if (bounded) {
             return at;
@@ -620,7 +568,7 @@ bool dotted_number_at(std::string_view low, std::size_t at) {
 
 VersionMark find_version_mark(std::string_view low) {
     for (std::size_t at = 0; at < low.size(); ++at) {
-        if (at > 0 && is_letter(low[at - 1])) {
+        if (at > 0 && is_name_letter(low[at - 1])) {
             continue;
         }
         std::size_t length = 0;
@@ -915,19 +863,19 @@ bool ami_id_at(std::string_view text, std::size_t at, std::size_t& end) {
 // Award's part-number line: its date, then dash-separated fields ("07/21/94-OPTI-802G-
 // 2C4UKJ11-00").
 bool award_id_at(std::string_view text, std::size_t at, std::size_t& end) {
-    if (!is_date(text.substr(at)) || at + date_chars >= text.size() ||
-        text[at + date_chars] != '-') {
+    if (!date_at_start(text.substr(at)) || at + bios_date_chars >= text.size() ||
+        text[at + bios_date_chars] != '-') {
         return false;
     }
     if (at > 0 && (is_alnum(text[at - 1]) || text[at - 1] == '/')) {
         return false;
     }
-    std::size_t i = at + date_chars + 1;
+    std::size_t i = at + bios_date_chars + 1;
     while (i < text.size() && is_id_char(text[i]) && text[i] != ' ') {
         ++i;
     }
     end = i;
-    return i >= at + date_chars + 4;
+    return i >= at + bios_date_chars + 4;
 }
 
 void find_id_string(const std::vector<Run>& runs, RomFacts& facts) {
@@ -961,19 +909,20 @@ std::vector<std::string> image_dates(const RomImage& rom, const std::vector<Run>
             dates.push_back(std::move(date));
         }
     };
-    std::string top = rom_chars(rom, date_offset, date_chars);
-    if (has_date_shape(top)) {
+    std::string top = rom_chars(rom, bios_date_offset, bios_date_chars);
+    if (date_at_start(top)) {
         add(top);
     }
     for (const Run& run : runs) {
         const std::string& text = run.text;
-        for (std::size_t at = 0; at + date_chars <= text.size(); ++at) {
-            bool bounded = (at == 0 || !is_digit(text[at - 1])) &&
-                           (at + date_chars == text.size() || !is_digit(text[at + date_chars]) ||
-                            (at + 10 <= text.size() && is_digit(text[at + 9]) &&
-                             (at + 10 == text.size() || !is_digit(text[at + 10]))));
-            if (bounded && is_date(std::string_view(text).substr(at))) {
-                add(text.substr(at, date_chars));
+        for (std::size_t at = 0; at + bios_date_chars <= text.size(); ++at) {
+            bool bounded =
+                (at == 0 || !is_digit(text[at - 1])) &&
+                (at + bios_date_chars == text.size() || !is_digit(text[at + bios_date_chars]) ||
+                 (at + 10 <= text.size() && is_digit(text[at + 9]) &&
+                  (at + 10 == text.size() || !is_digit(text[at + 10]))));
+            if (bounded && date_at_start(std::string_view(text).substr(at))) {
+                add(text.substr(at, bios_date_chars));
             }
         }
     }
@@ -1007,7 +956,8 @@ std::string_view rom_kind_note(RomKind kind) {
 }
 
 RomKind rom_kind(const RomImage& rom) {
-    if (is_jump(rom[reset_offset]) && has_date_shape(rom_chars(rom, date_offset, date_chars))) {
+    if (is_jump(rom[reset_offset]) &&
+        date_at_start(rom_chars(rom, bios_date_offset, bios_date_chars))) {
         return RomKind::system;
     }
     auto digit = [&rom](std::uint16_t offset) { return is_digit(static_cast<char>(rom[offset])); };

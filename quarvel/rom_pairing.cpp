@@ -11,7 +11,7 @@ namespace quarvel {
 namespace {
 
 constexpr std::size_t half_window_bytes = host::rom_segment_bytes / 2;
-constexpr std::size_t text_min_chars = 8;
+constexpr std::size_t pair_text_min_chars = 8;
 // A sum of zero says more than any amount of text.
 constexpr long zero_sum_bonus = 1L << 20;
 
@@ -24,10 +24,10 @@ long text_bytes(const RomImage& rom) {
             ++run;
             continue;
         }
-        total += run >= text_min_chars ? static_cast<long>(run) : 0;
+        total += run >= pair_text_min_chars ? static_cast<long>(run) : 0;
         run = 0;
     }
-    return total + (run >= text_min_chars ? static_cast<long>(run) : 0);
+    return total + (run >= pair_text_min_chars ? static_cast<long>(run) : 0);
 }
 
 // How many characters the names of two files (without their folders) begin with alike.
