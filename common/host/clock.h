@@ -1,3 +1,4 @@
+// The date and time of day, as the DOS clock gives them.
 #pragma once
 
 namespace host {
