@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/rom_window.h"
+#include "support/case_name.h"
 #include "support/rom_corpus.h"
 #include "support/rom_fixture.h"
 
@@ -94,9 +95,7 @@ TEST_P(RomKindOf, IsReadFromTheTopOfTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, RomKindOf, testing::ValuesIn(kind_cases()),
-                         [](const testing::TestParamInfo<KindCase>& info) {
-                             return info.param.name;
-                         });
+                         test_support::CaseName());
 
 TEST(RomKindNote, SaysPlainlyWhatAnImageThatIsNoSystemBiosIs) {
     EXPECT_EQ(quarvel::rom_kind_name(RomKind::system), "system");
@@ -232,9 +231,7 @@ TEST_P(RomFactsTexts, NameTheMakerVersionAndIdLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, RomFactsTexts, testing::ValuesIn(text_cases()),
-                         [](const testing::TestParamInfo<TextCase>& info) {
-                             return info.param.name;
-                         });
+                         test_support::CaseName());
 
 TEST(RomFactsDates, TheDateAtTheTopComesFirstAndEachDateOnce) {
     RomImage rom = system_window("07/15/95");
@@ -340,8 +337,6 @@ TEST_P(RomFactsOfRealImages, AreWhatTheImageSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Collection, RomFactsOfRealImages, testing::ValuesIn(real_cases()),
-                         [](const testing::TestParamInfo<RealCase>& info) {
-                             return info.param.name;
-                         });
+                         test_support::CaseName());
 
 }  // namespace

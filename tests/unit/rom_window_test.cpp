@@ -254,8 +254,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RomPairSize,
                                          SizeCase{"two_32K_halves", 65536},
                                          SizeCase{"two_64K_halves", 131072},
                                          SizeCase{"two_odd_sized_halves", 2 * 40001}),
-                         [](const testing::TestParamInfo<SizeCase>& info) {
-                             return std::string(info.param.label);
+                         [](const testing::TestParamInfo<SizeCase>& case_info) {
+                             return std::string(case_info.param.label);
                          });
 
 TEST(RomPair, HalvesOfDifferentSizesAreRefusedNamingBoth) {
