@@ -389,7 +389,7 @@ std::string generic_holder(std::string_view text) {
     while (!holder.empty() && (holder.back() == '.' || holder.back() == ',')) {
         holder.pop_back();
     }
-    std::size_t letters = std::count_if(holder.begin(), holder.end(), is_letter);
+    auto letters = std::count_if(holder.begin(), holder.end(), is_name_letter);
     return letters >= 2 ? holder : std::string();
 }
 
