@@ -3,11 +3,8 @@
 // and on the BIOS images of Debian's seabios and bochsbios packages. What the screens show
 // is checked against the program's own scan and ranking functions.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -18,20 +15,15 @@
 #include "quarvel/scoring.h"
 #include "records/signature_db.h"
 #include "support/tmux_session.h"
+#include "support/work_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::read_file;
 using test_support::Screen;
 using test_support::shell_quote;
 using test_support::TmuxSession;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The first `count` signature lines of the shipped database and a count line.
 std::string first_records(std::size_t count) {
@@ -52,31 +44,27 @@ std::string first_records(std::size_t count) {
 class IdentifyDir {
   public:
     IdentifyDir(const std::string& rom, const std::string& database) : rom_(rom) {
-        std::string pattern = (fs::temp_directory_path() / "quarvel-identify-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
         for (const char* name : {"quarvel1.scr", "quarvel2.scr"}) {
-            fs::copy_file(fs::path(PROJECT_DATA_DIR) / name, path_ / name);
+            fs::copy_file(fs::path(PROJECT_DATA_DIR) / name, dir_.path() / name);
         }
-        std::ofstream(path_ / "quarvel.dba", std::ios::binary) << database;
+        dir_.write("quarvel.dba", database);
         auto table = records::parse_signature_file(database, "quarvel.dba");
         table_ = std::move(table).value();
         auto window = host::load_rom_image(rom);
         image_ = std::get<host::RomWindow>(std::move(window)).bytes;
     }
-    ~IdentifyDir() { fs::remove_all(path_); }
-
     std::string command() const {
         return "sh -c " +
                shell_quote("QUARVEL_DATA_DIR=/nonexistent " + std::string(QUARVEL_BIN) + " --rom " +
                            shell_quote(rom_) + " 2> stderr.txt; echo $? > status.txt");
     }
-    const fs::path& path() const { return path_; }
+    const fs::path& path() const { return dir_.path(); }
     const records::SignatureTable& table() const { return table_; }
     const quarvel::RomImage& image() const { return image_; }
 
   private:
     std::string rom_;
-    fs::path path_;
+    test_support::WorkDir dir_{"quarvel-identify"};
     records::SignatureTable table_;
     quarvel::RomImage image_{};
 };

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "host/headless_backend.h"
 #include "host/host.h"
+#include "support/work_dir.h"
 
 namespace test_support {
 
@@ -35,7 +36,8 @@ struct HeadlessRig {
     std::uint8_t ch(int row, int col) const { return host.video().at(row, col).ch; }
 };
 
-// Runs the test body in a fresh temporary directory that is removed afterwards.
+// Runs the test body in a fresh temporary directory, which is the current directory until
+// the test ends and is removed then.
 class TempDir {
   public:
     TempDir();
@@ -43,13 +45,15 @@ class TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
-    void write(const std::string& name, std::string_view bytes) const;
-    std::string read(const std::string& name) const;
+    const std::filesystem::path& path() const { return dir_.path(); }
+    void write(const std::string& name, std::string_view bytes) const {
+        dir_.write(name, std::string(bytes));
+    }
+    std::string read(const std::string& name) const { return dir_.read(name); }
 
   private:
-    std::filesystem::path path_;
-    std::filesystem::path previous_;
+    WorkDir dir_{"quarvel-test"};  // removed after the way back to the previous directory
+    std::filesystem::path previous_ = std::filesystem::current_path();
 };
 
 }  // namespace test_support

@@ -1,5 +1,5 @@
-// A temporary working directory for one end-to-end run of a program: optionally the
-// shipped data files and a blank ROM image, removed with everything in it afterwards.
+// A temporary working directory for a test, removed with everything in it afterwards
+// (optionally with the shipped data files and a blank ROM image), and whole-file reads.
 #pragma once
 
 #include <stdlib.h>
@@ -12,11 +12,20 @@
 
 namespace test_support {
 
+// A whole file; empty when there is none (a file a program did not write reads empty).
 inline std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// A whole file that must be there, such as a fixture or a shipped data file.
+inline std::string read_existing_file(const std::filesystem::path& path) {
+    if (!std::filesystem::is_regular_file(path)) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    return read_file(path);
 }
 
 class WorkDir {

@@ -40,20 +40,11 @@ const fs::path roms_dir = [] {
     return fs::path(env != nullptr && *env != '\0' ? env : SHARED_ROMS_DIR);
 }();
 
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path.string());
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 const records::SignatureTable& sample_table() {
     static const records::SignatureTable table = [] {
         fs::path path = data_dir / "quarvel.dba";
-        auto parsed = records::parse_signature_file(read_bytes(path), path.string());
+        auto parsed =
+            records::parse_signature_file(test_support::read_existing_file(path), path.string());
         if (!parsed) {
             throw std::runtime_error(path.string() + ": " + parsed.error().message);
         }
@@ -349,7 +340,7 @@ unsigned long linear_address(const std::string& text) {
 TEST(SampleDatabase, TalvorConvertsItAndFlagsOnlyAddressesBelowTheRom) {
     RunDir dir;
     fs::copy_file(data_dir / "quarvel.dba", dir.path() / "QUARVEL.DBA");
-    ASSERT_EQ(run_talvor(dir), 0) << read_bytes(dir.path() / ".output");
+    ASSERT_EQ(run_talvor(dir), 0) << test_support::read_existing_file(dir.path() / ".output");
 
     const records::SignatureTable& table = sample_table();
     std::size_t below_rom = 0;
@@ -363,7 +354,7 @@ TEST(SampleDatabase, TalvorConvertsItAndFlagsOnlyAddressesBelowTheRom) {
         }
     }
 
-    std::string report = read_bytes(dir.path() / "QUARVELS.TXT");
+    std::string report = test_support::read_existing_file(dir.path() / "QUARVELS.TXT");
     EXPECT_NE(
         report.find("*** Total BIOS Signatures:  " + std::to_string(table.records.size()) + "\r\n"),
         std::string::npos);

@@ -18,21 +18,12 @@
 #include "quarvel/scoring.h"
 #include "records/signature_db.h"
 #include "support/headless_rig.h"
+#include "support/work_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::TempDir;
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path.string());
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 records::SignatureTable parse_table(const std::string& text, const std::string& name) {
     auto parsed = records::parse_signature_file(text, name);
@@ -45,7 +36,7 @@ records::SignatureTable parse_table(const std::string& text, const std::string& 
 const records::SignatureTable& sample_table() {
     static const records::SignatureTable table = [] {
         fs::path path = fs::path(PROJECT_DATA_DIR) / "quarvel.dba";
-        return parse_table(read_bytes(path), path.string());
+        return parse_table(test_support::read_existing_file(path), path.string());
     }();
     return table;
 }
@@ -131,7 +122,7 @@ TEST(DemoRomTool, GivesTheSameImageEveryTime) {
     TempDir dir;
     std::string database = (fs::path(PROJECT_DATA_DIR) / "quarvel.dba").string();
     ASSERT_EQ(run_tool(database + " QVDEMO01 again.rom"), 0) << dir.read("tool.err");
-    EXPECT_EQ(dir.read("again.rom"), read_bytes(DEMO_ROM_PATH));
+    EXPECT_EQ(dir.read("again.rom"), test_support::read_existing_file(DEMO_ROM_PATH));
 }
 
 // A one-record database with some fields replaced.
@@ -295,8 +286,10 @@ INSTANTIATE_TEST_SUITE_P(
 // the ROM collection; the database regenerated from the collection keeps them, unchanged
 // and in their order.
 TEST(HandMadeRecords, StandInTheDatabaseUnchangedAndInTheirOrder) {
-    std::string database = read_bytes(fs::path(PROJECT_DATA_DIR) / "quarvel.dba");
-    std::istringstream lines(read_bytes(fs::path(PROJECT_DATA_DIR) / "records" / "handmade.dba"));
+    std::string database =
+        test_support::read_existing_file(fs::path(PROJECT_DATA_DIR) / "quarvel.dba");
+    std::istringstream lines(
+        test_support::read_existing_file(fs::path(PROJECT_DATA_DIR) / "records" / "handmade.dba"));
     std::string line;
     std::size_t previous = 0;
     int count = 0;

@@ -1,10 +1,8 @@
 // TALVOR's parts: the address conversion, the line rules, the positional splitting, the
 // statistics and the pace of the progress number.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "talvor/statistics.h"
 
 #include "support/case_name.h"
+#include "support/work_dir.h"
 
 namespace {
 
@@ -88,31 +87,12 @@ TEST(TalvorAddress, BadTextStopsWithTheConversionMessage) {
 // ---------------------------------------------------------------------------------------
 // Line rules, read through the host's stream reader from a real file.
 
-class TempFile {
-  public:
-    explicit TempFile(std::string_view bytes) {
-        std::string pattern = (fs::temp_directory_path() / "talvor-lines-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary directory");
-        }
-        dir_ = pattern;
-        std::ofstream out(dir_ / "QUARVEL.DBA", std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    ~TempFile() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    std::string dir() const { return dir_.string(); }
-
-  private:
-    fs::path dir_;
-};
-
 // The lines of `bytes` as the run reads them; a failed read shows as "<failed>".
 std::vector<std::string> lines_of(std::string_view bytes) {
-    TempFile file(bytes);
-    std::optional<host::StreamReader> in = host::StreamReader::open(file.dir(), "quarvel.dba");
+    test_support::WorkDir dir("talvor-lines");
+    dir.write("QUARVEL.DBA", std::string(bytes));
+    std::optional<host::StreamReader> in =
+        host::StreamReader::open(dir.path().string(), "quarvel.dba");
     if (!in) {
         return {"<not opened>"};
     }

@@ -28,13 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 fs::path fixture(const std::string& name) {
     return fs::path(TEST_FIXTURES_DIR) / "talvor" / name;
 }
@@ -82,8 +75,8 @@ ProgramResult run_program(const RunDir& dir, long file_size_limit = -1,
     int status = 0;
     waitpid(pid, &status, 0);
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.output = read_bytes(out_path);
-    result.errors = read_bytes(err_path);
+    result.output = test_support::read_file(out_path);
+    result.errors = test_support::read_file(err_path);
     fs::remove(out_path);
     fs::remove(err_path);
     return result;
@@ -165,7 +158,8 @@ TEST(TalvorProgram, CompleteRunWritesTheReport) {
     dir.copy_fixture("page_256.dba");
     ProgramResult result = run_program(dir);
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_TRUE(dir.read("QUARVELS.TXT") == read_bytes(fixture("page_256.txt")));
+    EXPECT_TRUE(dir.read("QUARVELS.TXT") ==
+                test_support::read_existing_file(fixture("page_256.txt")));
 }
 
 struct SizeLimitCase {
@@ -190,8 +184,9 @@ TEST_P(TalvorProgramSizeLimit, ReportAtTheFileSizeLimit) {
     EXPECT_TRUE(result.output.ends_with("\n" + std::string(c.message) + "\n\n")) << result.output;
     EXPECT_TRUE(result.errors.starts_with("talvor: QUARVEL.DBA line ")) << result.errors;
     EXPECT_TRUE(result.errors.ends_with(": " + std::string(c.message) + "\n")) << result.errors;
-    EXPECT_EQ(dir.read("QUARVELS.TMP"), read_bytes(fixture(std::string(c.database) + ".txt"))
-                                            .substr(0, static_cast<std::size_t>(c.limit_bytes)));
+    EXPECT_EQ(dir.read("QUARVELS.TMP"),
+              test_support::read_existing_file(fixture(std::string(c.database) + ".txt"))
+                  .substr(0, static_cast<std::size_t>(c.limit_bytes)));
     EXPECT_EQ(dir.read("QUARVELS.TXT"), "an older report");
 }
 

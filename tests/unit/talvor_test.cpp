@@ -26,13 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 fs::path fixture(const std::string& name) {
     return fs::path(TEST_FIXTURES_DIR) / "talvor" / name;
 }
@@ -118,7 +111,7 @@ TEST_P(TalvorGolden, ReportMatchesByteForByte) {
     dir.copy_fixture(std::string(c.name) + ".dba", "QUARVEL.DBA");
     RunResult result = run_in(dir);
     EXPECT_EQ(result.exit_code, talvor::exit_complete);
-    std::string expected = read_bytes(fixture(std::string(c.name) + ".txt"));
+    std::string expected = test_support::read_existing_file(fixture(std::string(c.name) + ".txt"));
     ASSERT_FALSE(expected.empty());
     std::string actual = dir.read("QUARVELS.TXT");
     EXPECT_EQ(actual.size(), expected.size());
@@ -149,7 +142,7 @@ TEST(Talvor, DatabaseNameIsFoundInAnyLetterCaseAndAnOldReportIsReplaced) {
     dir.write("Quarvels.Txt", std::string(100000, 'x'));
     RunResult result = run_in(dir);
     EXPECT_EQ(result.exit_code, talvor::exit_complete);
-    EXPECT_EQ(dir.read("Quarvels.Txt"), read_bytes(fixture("no_totals.txt")));
+    EXPECT_EQ(dir.read("Quarvels.Txt"), test_support::read_existing_file(fixture("no_totals.txt")));
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"Quarvels.Txt", "quarvel.dba"}));
     EXPECT_EQ(result.errors, "");
 }
@@ -164,7 +157,7 @@ TEST(Talvor, CompleteReportReplacesTheOlderOneAndTheTemporaryName) {
     fs::permissions(dir.path() / "QUARVELS.TXT", fs::perms(0640));
     RunResult result = run_in(dir);
     EXPECT_EQ(result.exit_code, talvor::exit_complete);
-    EXPECT_EQ(dir.read("QUARVELS.TXT"), read_bytes(fixture("no_totals.txt")));
+    EXPECT_EQ(dir.read("QUARVELS.TXT"), test_support::read_existing_file(fixture("no_totals.txt")));
     EXPECT_EQ(fs::status(dir.path() / "QUARVELS.TXT").permissions(), fs::perms(0640));
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"QUARVEL.DBA", "QUARVELS.TXT"}));
 }
@@ -187,7 +180,8 @@ TEST(TalvorStops, ReadOnlyReportIsNotReplaced) {
 // A database saved with LF line ends, or with CR alone, gives the report of the same
 // database with CR LF, byte for byte: the sample database of 200-odd records.
 TEST(Talvor, EveryKindOfLineEndGivesTheSameReport) {
-    std::string crlf_text = read_bytes(fs::path(PROJECT_DATA_DIR) / "quarvel.dba");
+    std::string crlf_text =
+        test_support::read_existing_file(fs::path(PROJECT_DATA_DIR) / "quarvel.dba");
     ASSERT_NE(crlf_text.find("\r\n"), std::string::npos);
     auto with_line_end = [&crlf_text](const std::string& end) {
         std::string text;
@@ -239,7 +233,7 @@ TEST_P(TalvorStop, StopsWithTheMessageAndKeepsTheReportSoFar) {
     EXPECT_EQ(result.exit_code, talvor::exit_fatal_stop);
     EXPECT_EQ(result.console, stopped_console(c.shown, c.message));
     EXPECT_EQ(result.errors, std::string(c.error) + "\n");
-    EXPECT_EQ(dir.read("QUARVELS.TMP"), read_bytes(fixture(c.report)));
+    EXPECT_EQ(dir.read("QUARVELS.TMP"), test_support::read_existing_file(fixture(c.report)));
     EXPECT_EQ(dir.read("QUARVELS.TXT"), older_report);
     EXPECT_EQ(result.beeps, 1);
 }
@@ -308,7 +302,8 @@ TEST_P(TalvorBadAddressText, StopsWithTheConversionMessage) {
                           std::string(c.shown != nullptr ? c.shown : c.address) +
                           ") to normalized Pointer!";
     EXPECT_EQ(result.console, stopped_console("2", message.substr(0, 80)));
-    EXPECT_EQ(dir.read("QUARVELS.TMP"), read_bytes(fixture("stop_bad_address.txt")));
+    EXPECT_EQ(dir.read("QUARVELS.TMP"),
+              test_support::read_existing_file(fixture("stop_bad_address.txt")));
     EXPECT_FALSE(dir.exists("QUARVELS.TXT"));
 }
 
