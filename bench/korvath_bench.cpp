@@ -126,15 +126,25 @@ void BM_KorvathBytesPerScrollStepLeft(benchmark::State& state) {
 }
 BENCHMARK(BM_KorvathBytesPerScrollStepLeft);
 
+// The terminals the scroll benchmark writes for: one that moves a band of rows itself and
+// erases in the pen's background (terminfo csr and bce, as xterm), one that moves rows but
+// erases in its default colours (csr alone, as tmux), and one that cannot move rows.
+host::TerminalCaps scroll_caps(long kind) {
+    host::TerminalCaps caps;
+    caps.scroll_region = kind != 2;
+    caps.background_erase = kind == 0;
+    return caps;
+}
+
 // What the writer sends to paint screen row `row` where it showed blank cells in the
 // tree window's attribute before: the least any way of showing a newly scrolled-in row
 // can cost.
-std::size_t bytes_of_row(const host::VideoMemory& video, int row) {
+std::size_t bytes_of_row(const host::VideoMemory& video, int row, const host::TerminalCaps& caps) {
     host::VideoMemory without = video;
-    for (int col = 1; col + 1 < host::screen_cols; ++col) {
+    for (int col = 0; col < host::screen_cols; ++col) {
         without.at(row, col) = host::Cell{' ', korvath::window_attr};
     }
-    host::AnsiWriter writer;
+    host::AnsiWriter writer(caps);
     writer.render(without);
     return writer.render(video).size();
 }
@@ -142,13 +152,14 @@ std::size_t bytes_of_row(const host::VideoMemory& video, int row) {
 // One row of scrolling at a time in the densest view of the tree (labels from edge to
 // edge on every third row): three steps up, so that a label row and two rows of lines
 // scroll in, and three steps back down. The bytes sent against those of the rows that
-// scrolled in.
+// scrolled in, for the three kinds of terminal of scroll_caps.
 void BM_KorvathScrollRowDense(benchmark::State& state) {
+    const host::TerminalCaps caps = scroll_caps(state.range(0));
     Viewer viewer;
     viewer.browser.origin = korvath::ViewOrigin{-1, 762};
     viewer.console.set_cursor(10, 30);
     viewer.pass();
-    host::AnsiWriter writer;
+    host::AnsiWriter writer(caps);
     writer.render(viewer.host.video());
     long long bytes = 0;
     long long row_bytes = 0;
@@ -161,13 +172,14 @@ void BM_KorvathScrollRowDense(benchmark::State& state) {
             bytes += static_cast<long long>(writer.render(viewer.host.video()).size());
             // The row that scrolled in: the interior's top row when the view moved up,
             // else its bottom row (the tree window covers screen rows 0 to 23, framed).
-            row_bytes += static_cast<long long>(bytes_of_row(viewer.host.video(), up ? 1 : 22));
+            row_bytes +=
+                static_cast<long long>(bytes_of_row(viewer.host.video(), up ? 1 : 22, caps));
             ++steps;
         }
     }
     state.counters["bytes_per_step"] = static_cast<double>(bytes) / static_cast<double>(steps);
     state.counters["new_row_bytes"] = static_cast<double>(row_bytes) / static_cast<double>(steps);
 }
-BENCHMARK(BM_KorvathScrollRowDense);
+BENCHMARK(BM_KorvathScrollRowDense)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace

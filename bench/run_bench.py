@@ -208,10 +208,13 @@ def menu_item_three_row(table, build, work, quick):
 # --- KORVATH's scrolling --------------------------------------------------------------------
 
 def korvath_scroll_row(table, build):
-    entry = benchmark_json(build, "BM_KorvathScrollRowDense", {}, 0.2)["BM_KorvathScrollRowDense"]
-    sent, row = entry["bytes_per_step"], entry["new_row_bytes"]
+    found = benchmark_json(build, "BM_KorvathScrollRowDense", {}, 0.2)
+    kinds = [found["BM_KorvathScrollRowDense/%d" % kind] for kind in range(3)]
+    sent, row = kinds[0]["bytes_per_step"], kinds[0]["new_row_bytes"]
     table.add("KORVATH, one row of scroll in the dense part",
-              "the bytes of the newly shown row: %.0f" % row, "%.0f bytes a step" % sent,
+              "the bytes of the newly shown row: %.0f" % row,
+              "%.0f bytes a step (a terminal without bce: %.0f; without csr: %.0f)"
+              % (sent, kinds[1]["bytes_per_step"], kinds[2]["bytes_per_step"]),
               "%.2fx" % (sent / row), "<= 2x")
 
 

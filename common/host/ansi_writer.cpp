@@ -1,12 +1,15 @@
 #include "host/ansi_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "host/cp437.h"
+#include "host/region_scroll.h"
 
 namespace host {
 
@@ -280,6 +283,56 @@ void move_to(RenderState& st, const VideoMemory& video, int row, int col) {
     cursor_to(st, row, col);
 }
 
+// What sending a move of rows costs, counted as cells written: the scroll region set
+// and reset, a cursor move and one index per row.
+constexpr int region_scroll_cost_cells = 20;
+
+// Moves rows of the terminal's screen where that saves writing them: the band that
+// plan_region_scroll finds. `shown` becomes what the terminal then shows, and the rows
+// that came in without a known colour are marked in `unknown_rows`.
+void move_rows(RenderState& st, VideoMemory& shown, const VideoMemory& video,
+               std::array<bool, screen_rows>& unknown_rows) {
+    const TerminalCaps& caps = st.caps;
+    // The rows that come in are blank in the pen's background on a terminal that erases
+    // so; a monochrome pen's reverse video may not be, so there they are written whole.
+    const bool erase_in_pen = caps.background_erase && caps.colours != ColourMode::monochrome;
+    const Cell blank{' ', usual_blank_attr(video)};
+    std::optional<RegionScroll> scroll =
+        plan_region_scroll(shown, video, erase_in_pen ? std::optional<Cell>(blank) : std::nullopt,
+                           region_scroll_cost_cells);
+    if (!scroll) {
+        return;
+    }
+    if (erase_in_pen) {
+        set_pen(st, pen_for(caps, blank.attr));
+    }
+    st.out += "\x1b[";
+    append_number(st.out, scroll->top + 1);
+    st.out += ';';
+    append_number(st.out, scroll->bottom + 1);
+    st.out += 'r';
+    // From the band's bottom row an index moves it up; from its top row a reverse index
+    // moves it down.
+    cursor_to(st, scroll->rows > 0 ? scroll->bottom : scroll->top, 0);
+    for (int k = 0; k < std::abs(scroll->rows); ++k) {
+        st.out += scroll->rows > 0 ? "\x1b"
+                                     "D"
+                                   : "\x1b"
+                                     "M";
+    }
+    st.out += "\x1b[r";  // the whole screen again; the cursor is left at home
+    st.term_row = -1;
+    st.term_col = -1;
+    apply_region_scroll(shown, *scroll, blank);
+    if (!erase_in_pen) {
+        const int came_in = std::min(std::abs(scroll->rows), scroll->bottom - scroll->top + 1);
+        const int first = scroll->rows > 0 ? scroll->bottom - came_in + 1 : scroll->top;
+        for (int row = first; row < first + came_in; ++row) {
+            unknown_rows[static_cast<std::size_t>(row)] = true;
+        }
+    }
+}
+
 }  // namespace
 
 std::string AnsiWriter::render(const VideoMemory& video) {
@@ -300,10 +353,15 @@ std::string AnsiWriter::render(const VideoMemory& video) {
         cursor_visible_ = 0;
     }
     RenderState st{caps_, out, pen_attr_, term_row_, term_col_, line_drawing_on_};
+    std::array<bool, screen_rows> unknown_rows{};  // rows whose every cell must be written
+    if (!full && caps_.scroll_region) {
+        move_rows(st, *shown_, video, unknown_rows);
+    }
     for (int row = 0; row < screen_rows; ++row) {
         for (int col = 0; col < screen_cols; ++col) {
             const Cell& cell = video.at(row, col);
-            if (!full && shown_->at(row, col) == cell) {
+            if (!full && !unknown_rows[static_cast<std::size_t>(row)] &&
+                shown_->at(row, col) == cell) {
                 continue;
             }
             move_to(st, video, row, col);

@@ -39,6 +39,13 @@ struct TerminalCaps {
     // where it has them, else as plain ASCII.
     bool utf8 = true;
     std::optional<LineDrawing> line_drawing;  // none: plain ASCII only
+    // The terminal moves a band of rows itself (terminfo csr): when a window that spans the
+    // screen's width scrolls, its rows are moved so, and only the rows that come in are
+    // written.
+    bool scroll_region = false;
+    // Rows that come in with such a move are blank in the pen's background (terminfo bce);
+    // else nothing is known of them and they are written whole.
+    bool background_erase = false;
 };
 
 class AnsiWriter {

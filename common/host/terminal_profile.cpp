@@ -133,6 +133,9 @@ base::Result<TerminalProfile> profile_terminal() {
     profile.caps.utf8 = locale_is_utf8();
     profile.keys.utf8_input = profile.caps.utf8;
     profile.caps.colours = colour_mode(have_terminfo);
+    profile.caps.scroll_region =
+        have_terminfo ? !terminfo::string_capability("csr").empty() : xterm_like;
+    profile.caps.background_erase = have_terminfo ? terminfo::flag_capability("bce") : xterm_like;
 
     std::string enter_line_drawing;
     std::string leave_line_drawing;

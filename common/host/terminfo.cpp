@@ -130,4 +130,8 @@ int number_capability(const char* name) {
     return value < 0 ? -1 : value;
 }
 
+bool flag_capability(const char* name) {
+    return loaded && tigetflag(const_cast<char*>(name)) > 0;
+}
+
 }  // namespace host::terminfo

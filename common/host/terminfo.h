@@ -24,6 +24,9 @@ std::string string_capability(const char* name);
 // A numeric capability of the loaded entry; -1 when the entry lacks it.
 int number_capability(const char* name);
 
+// A boolean capability of the loaded entry; false when the entry lacks it.
+bool flag_capability(const char* name);
+
 }  // namespace terminfo
 
 // The key strings that terminfo declares for the terminal in use, for KeyDecoderConfig.

@@ -481,3 +481,159 @@ TEST(AnsiWriterUpdates, WindowOperationsShowExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ScrollMode {
+    const char* name;
+    ColourMode colours;
+    bool background_erase;
+};
+
+void PrintTo(const ScrollMode& mode, std::ostream* out) {
+    *out << mode.name;
+}
+
+host::TerminalCaps scrolling_caps(const ScrollMode& mode) {
+    host::TerminalCaps caps{mode.colours, true, std::nullopt};
+    caps.scroll_region = true;
+    caps.background_erase = mode.background_erase;
+    return caps;
+}
+
+class AnsiWriterScrolling : public testing::TestWithParam<ScrollMode> {};
+
+// Windows that scroll, full-width and narrow, covered and not, and contents shifted every
+// way (in attributes that also have a monochrome look): with the terminal moving rows itself, the
+// emulator still shows video memory.
+TEST_P(AnsiWriterScrolling, EmulatorShowsEveryScrolledScreen) {
+    const host::TerminalCaps caps = scrolling_caps(GetParam());
+    test_support::HeadlessRig rig;
+    console::Console& con = rig.console;
+    AnsiWriter writer(caps);
+    EmulatedTerminal term;
+    int step = 0;
+    auto check = [&](const std::string& what) {
+        term.feed(writer.render(rig.video()));
+        expect_shows(term, rig.video(), caps, std::to_string(++step) + " " + what);
+    };
+    con.create_window(77, 0x17, 0x1E, " Title ", 0, 0, 24, 80);
+    con.create_window(83, 0x70, 0, "", 24, 0, 1, 80);
+    con.write_field(0, 0, 20, "a status line");
+    con.make_current(77);
+    check("the windows");
+    for (int i = 0; i < 40; ++i) {
+        con.write("line " + std::to_string(i) + std::string(static_cast<std::size_t>(i), '#'));
+        if (i % 3 == 0) {
+            con.set_field_attr(con.cursor().first, 2, 5, 0x4F);
+        }
+        con.write("\n");
+        if (i % 5 != 4) {
+            check("line " + std::to_string(i));
+        }
+    }
+    for (auto [rows, cols] :
+         {std::pair{-1, 0}, {1, 0}, {-3, 0}, {2, 0}, {0, 1}, {1, -2}, {-21, 0}}) {
+        con.shift_contents(rows, cols);
+        con.write_field(rows > 0 ? con.interior_rows() - 1 : 0, 0, 10, "new row");
+        check("shifted " + std::to_string(rows) + ", " + std::to_string(cols));
+    }
+    con.create_window(5, 0x30, 0x30, "", 4, 10, 12, 40);
+    for (int i = 0; i < 15; ++i) {
+        con.write("narrow " + std::to_string(i) + "\n");
+        check("narrow line " + std::to_string(i));
+    }
+    con.make_current(77);
+    con.shift_contents(1, 0);
+    check("the window under the narrow one shifted");
+    con.make_current(5);
+    con.remove_window();
+    check("the narrow window removed");
+}
+
+// Bands of rows moved by random amounts, the rows that come in blank or written, and a few
+// other cells changed: the emulator shows every frame.
+TEST_P(AnsiWriterScrolling, EmulatorShowsRandomlyMovedBands) {
+    const host::TerminalCaps caps = scrolling_caps(GetParam());
+    AnsiWriter writer(caps);
+    EmulatedTerminal term;
+    std::mt19937 random(1208);
+    VideoMemory video;
+    auto attr = [&] {
+        if (caps.colours == ColourMode::monochrome) {
+            return monochrome_looks[random() % std::size(monochrome_looks)].attr;
+        }
+        return static_cast<std::uint8_t>(random() % 4 == 0 ? random() % 128 : 0x17);
+    };
+    for (host::Cell& cell : video.cells) {
+        cell = {static_cast<std::uint8_t>('A' + random() % 26), attr()};
+    }
+    for (int frame = 0; frame < 80; ++frame) {
+        int top = static_cast<int>(random() % host::screen_rows);
+        int bottom = top + static_cast<int>(random() % (host::screen_rows - top));
+        int rows = static_cast<int>(random() % 11) - 5;
+        host::Cell blank{' ', attr()};
+        VideoMemory before = video;
+        for (int row = top; row <= bottom; ++row) {
+            int from = row + rows;
+            for (int col = 0; col < host::screen_cols; ++col) {
+                video.at(row, col) = from >= top && from <= bottom ? before.at(from, col) : blank;
+            }
+        }
+        for (int i = static_cast<int>(random() % 4); i > 0; --i) {
+            video.at(static_cast<int>(random() % host::screen_rows),
+                     static_cast<int>(random() % host::screen_cols)) = {'*', attr()};
+        }
+        video.cursor_row = static_cast<int>(random() % host::screen_rows);
+        video.cursor_col = static_cast<int>(random() % host::screen_cols);
+        term.feed(writer.render(video));
+        expect_shows(term, video, caps, "frame " + std::to_string(frame));
+        if (testing::Test::HasFailure()) {
+            return;
+        }
+    }
+}
+
+// A full-width window scrolled by a line: the update moves the window's rows and writes
+// the line that came in, not the rows that only moved.
+TEST_P(AnsiWriterScrolling, ScrollingAFullWidthWindowWritesTheNewLineOnly) {
+    const host::TerminalCaps caps = scrolling_caps(GetParam());
+    test_support::HeadlessRig rig;
+    console::Console& con = rig.console;
+    con.create_window(77, 0x17, 0x1F, "", 0, 0, 24, 80);
+    for (int i = 0; i < 22; ++i) {
+        con.write("\nline " + std::to_string(i) + " of the window, written out at some length");
+    }
+    AnsiWriter writer(caps);
+    writer.render(rig.video());
+    con.write("\nthe new line, which scrolls the window");
+    std::string update = writer.render(rig.video());
+    EXPECT_NE(update.find("\x1b[2;23r"), std::string::npos) << update;
+    // What writing the new row alone takes where the row is blank, or (where the terminal
+    // erases in its default colours) where the row is unknown, and what the move costs.
+    VideoMemory without = rig.video();
+    for (int col = 0; col < host::screen_cols; ++col) {
+        without.at(22, col) = host::Cell{' ', 0x17};
+    }
+    if (!GetParam().background_erase || caps.colours == ColourMode::monochrome) {
+        without.at(22, 0).ch = '?';
+        for (int col = 1; col < host::screen_cols; ++col) {
+            without.at(22, col) = host::Cell{'?', 0x4F};
+        }
+    }
+    AnsiWriter row_writer(caps);
+    row_writer.render(without);
+    std::size_t new_row = row_writer.render(rig.video()).size();
+    EXPECT_LE(update.size(), new_row + 25) << update;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AnsiWriterScrolling,
+                         testing::Values(ScrollMode{"erasing_in_the_pen", ColourMode::ansi16, true},
+                                         ScrollMode{"erasing_in_default_colours",
+                                                    ColourMode::ansi16, false},
+                                         ScrollMode{"monochrome", ColourMode::monochrome, true}),
+                         [](const testing::TestParamInfo<ScrollMode>& case_info) {
+                             return std::string(case_info.param.name);
+                         });
+
+}  // namespace

@@ -188,6 +188,34 @@ TEST(TerminalLineDrawing, NoTermUsesTheVt100Set) {
     EXPECT_EQ(p.caps.line_drawing->glyphs['j'], 'j');
 }
 
+struct ScrollCase {
+    const char* name;
+    const char* term;
+    bool scroll_region;
+    bool background_erase;
+};
+
+class TerminalScrolling : public testing::TestWithParam<ScrollCase> {};
+
+// Rows are moved by the terminal where terminfo has csr, and the rows that come in are
+// taken for blank in the pen's colours only where it has bce.
+TEST_P(TerminalScrolling, FollowsTerminfo) {
+    Environment env = terminal(GetParam().term);
+    host::TerminalProfile p = profile();
+    EXPECT_EQ(p.caps.scroll_region, GetParam().scroll_region);
+    EXPECT_EQ(p.caps.background_erase, GetParam().background_erase);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TerminalScrolling,
+    testing::Values(ScrollCase{"xterm", "xterm-256color", true, true},
+                    ScrollCase{"tmux_erases_in_default_colours", "tmux-256color", true, false},
+                    ScrollCase{"vt100", "vt100", true, false},
+                    ScrollCase{"ansi_without_a_scroll_region", "ansi", false, false}),
+    [](const testing::TestParamInfo<ScrollCase>& case_info) {
+        return std::string(case_info.param.name);
+    });
+
 TEST(TerminalRefused, DumbTerminalCannotPlaceTheCursor) {
     Environment env = terminal("dumb");
     auto result = host::profile_terminal();
