@@ -121,8 +121,8 @@ class Console {
     bool key_waiting();
     std::uint8_t read_char();  // the character of the next key; 0 for an extended key
     // One line of at most `max_length` characters, echoed at the cursor, ended by Return.
-    // Backspace deletes the last character, Esc the whole line. Ctrl+Z on an empty line
-    // makes the read fail.
+    // Backspace deletes the last character, Esc the whole line. Ctrl+D (the terminal's end
+    // of input) or the PC's Ctrl+Z on an empty line makes the read fail.
     std::optional<std::string> read_line(std::size_t max_length = 127);
 
     // --- Channels ----------------------------------------------------------------------

@@ -43,7 +43,9 @@ std::optional<std::string> Console::read_line(std::size_t max_length) {
                 }
                 break;
             case KeyName::character:
-                if (key.ch == 26) {  // Ctrl+Z
+                // The PC's end of input, Ctrl+Z, is Ctrl+D on a Unix terminal (where Ctrl+Z
+                // suspends the program); either ends an empty line with no input.
+                if (key.ch == 26 || key.ch == 4) {
                     if (line.empty()) {
                         return std::nullopt;
                     }

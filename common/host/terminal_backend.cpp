@@ -87,9 +87,14 @@ class TerminalBackend final : public Backend {
 
   private:
     bool handle_events();
+    // After a stop: waits until the program is in the foreground, takes the terminal and
+    // draws everything again. False when it can never be in the foreground again.
+    bool regain_terminal();
+    bool wait_for_foreground();
+    // Ctrl+C and Ctrl+Z as the terminal itself treats them outside raw mode.
+    void act_on_job_key(const BiosKey& key);
     void read_input();
     void decode_input();
-    void drop_keys_while_too_small();
     bool take_input();
     void update_size();
     void repaint();
@@ -99,7 +104,7 @@ class TerminalBackend final : public Backend {
     [[noreturn]] void end_by_signal(int sig);
     // The terminal has gone away: end as a hang-up would.
     [[noreturn]] void hang_up() { end_by_signal(SIGHUP); }
-    void send(std::string_view bytes) { write_all(tty_.get(), bytes.data(), bytes.size()); }
+    void send(std::string_view bytes);
 
     UniqueFd tty_;
     UniqueFd wake_read_;
@@ -163,7 +168,7 @@ base::Result<void> TerminalBackend::open() {
     terminal_state.wake_fd = wake_write_.get();
     terminal_state.released = 0;
     terminal_state.suspended = 0;
-    terminal_state.repaint = 0;
+    terminal_state.continued = 0;
     terminal_state.resized = 0;
 
     // Standard error is held back while the screen is up, when it would write onto it.
@@ -221,18 +226,86 @@ void TerminalBackend::update_size() {
 // Acts on what the signal handlers reported. True when the screen was drawn again.
 bool TerminalBackend::handle_events() {
     bool must_repaint = false;
-    if (terminal_state.resized) {
-        terminal_state.resized = 0;
+    if (terminal_state.continued) {
+        if (!regain_terminal()) {
+            hang_up();
+        }
         must_repaint = true;
     }
-    if (terminal_state.repaint) {
-        terminal_state.repaint = 0;
+    if (terminal_state.resized) {
+        terminal_state.resized = 0;
         must_repaint = true;
     }
     if (must_repaint) {
         repaint();
     }
     return must_repaint;
+}
+
+// The shell gives a continued job the foreground before it continues it (fg) or not at all
+// (bg, or a SIGCONT from elsewhere), and fg sends no second SIGCONT to a job that already
+// runs. So a program continued in the background asks for the terminal at once: the kernel
+// answers a background process that changes the terminal's modes by stopping it with
+// SIGTTOU, the shell reports it stopped, and its fg continues it in the foreground, where
+// the same call then succeeds. Nothing polls in the meantime: the process is stopped.
+bool TerminalBackend::wait_for_foreground() {
+    struct sigaction stop_action {};
+    stop_action.sa_handler = SIG_DFL;
+    sigemptyset(&stop_action.sa_mask);
+    struct sigaction old_action {};
+    ::sigaction(SIGTTOU, &stop_action, &old_action);  // even where SIGTTOU was ignored
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigset_t old_mask;
+    ::sigprocmask(SIG_UNBLOCK, &ttou, &old_mask);
+    bool foreground = false;
+    for (;;) {
+        pid_t owner = ::tcgetpgrp(tty_.get());
+        if (owner == ::getpgrp()) {
+            foreground = true;
+            break;
+        }
+        if (owner < 0) {
+            break;  // no longer our controlling terminal
+        }
+        if (::tcsetattr(tty_.get(), TCSANOW, &terminal_state.raw) != 0 && errno == EINTR) {
+            continue;
+        }
+        if (::tcgetpgrp(tty_.get()) != ::getpgrp()) {
+            // Neither stopped nor given the foreground: an orphaned process group, which no
+            // shell can bring back.
+            break;
+        }
+    }
+    ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    ::sigaction(SIGTTOU, &old_action, nullptr);
+    return foreground;
+}
+
+bool TerminalBackend::regain_terminal() {
+    if (!terminal_state.taken || terminal_state.released) {
+        terminal_state.continued = 0;
+        return true;
+    }
+    // Not ours until we have it again: nothing is drawn, and a signal that ends the program
+    // meanwhile leaves the terminal to the shell.
+    terminal_state.suspended = 1;
+    if (!wait_for_foreground()) {
+        return false;
+    }
+    // A stop between taking the terminal and saying so would leave it in raw mode.
+    sigset_t job_stops;
+    sigemptyset(&job_stops);
+    sigaddset(&job_stops, SIGTSTP);
+    sigaddset(&job_stops, SIGCONT);
+    sigset_t old_mask;
+    ::sigprocmask(SIG_BLOCK, &job_stops, &old_mask);
+    take_terminal();  // a shell may have changed the modes while we were stopped
+    terminal_state.suspended = 0;
+    terminal_state.continued = 0;
+    ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    return true;
 }
 
 void TerminalBackend::repaint() {
@@ -352,22 +425,33 @@ void TerminalBackend::decode_input() {
         if (step.status == DecodeStatus::need_more || step.consumed == 0) {
             return;
         }
-        if (step.status == DecodeStatus::key) {
-            keys_.push_back(step.key);
-        }
         input_.erase(0, step.consumed);
+        if (step.status != DecodeStatus::key) {
+            continue;
+        }
+        if (step.key == key_ctrl_c || step.key == key_ctrl_z) {
+            act_on_job_key(step.key);
+            continue;
+        }
+        keys_.push_back(step.key);
     }
 }
 
-// The notice is up: keys would act on a screen nobody sees. Ctrl+C ends the program.
-void TerminalBackend::drop_keys_while_too_small() {
-    for (const BiosKey& key : keys_) {
-        if (key == key_ctrl_c) {
-            keys_.clear();
-            end_by_signal(SIGINT);
-        }
+// In raw mode the terminal sends Ctrl+C and Ctrl+Z as bytes; they get their Unix meaning
+// here, so the programs never see them. As the terminal does, the key sends SIGINT or
+// SIGTSTP to the foreground process group, ours: our handlers restore the terminal and end
+// the program (exit status 130), or give it back and stop. What was typed before the key
+// is thrown away, as the terminal throws it away. Where the signal was ignored when the
+// program started, the key does nothing.
+void TerminalBackend::act_on_job_key(const BiosKey& key) {
+    const int sig = key == key_ctrl_c ? SIGINT : SIGTSTP;
+    if (!signal_handled(sig)) {
+        return;
     }
     keys_.clear();
+    input_.clear();
+    ::kill(0, sig);  // delivered before kill returns; a stop returns once continued
+    handle_events();
 }
 
 // Acts on signals, reads and decodes what the terminal sent. True when a key is ready.
@@ -376,7 +460,7 @@ bool TerminalBackend::take_input() {
     read_input();
     decode_input();
     if (too_small_) {
-        drop_keys_while_too_small();
+        keys_.clear();  // they would act on a screen nobody sees; Ctrl+C still ends
     }
     return !keys_.empty();
 }
@@ -422,6 +506,26 @@ BiosKey TerminalBackend::read_key() {
     }
 }
 
+// Writes to the terminal while it is ours; a stop halfway through a large update leaves
+// the rest unsent (the update after it repaints everything).
+void TerminalBackend::send(std::string_view bytes) {
+    while (!bytes.empty() && !terminal_state.suspended && !terminal_state.released) {
+        ssize_t n = ::write(tty_.get(), bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN) {
+                pollfd p{tty_.get(), POLLOUT, 0};
+                ::poll(&p, 1, 100);
+                continue;
+            }
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
 void TerminalBackend::beep() {
     if (open_) {
         send("\a");
@@ -446,8 +550,9 @@ void TerminalBackend::reclaim_terminal(const VideoMemory& video) {
     if (terminal_state.released) {
         held_stderr_.to_capture();
         terminal_state.released = 0;
-        terminal_state.suspended = 0;
-        take_terminal();
+        if (!regain_terminal()) {  // the child may have left us stopped in the background
+            hang_up();
+        }
     }
     latest_ = video;
     have_latest_ = true;

@@ -177,43 +177,48 @@ void install_handler(int sig, void (*handler)(int), int flags,
     ::sigaction(sig, &action, nullptr);
 }
 
+// The terminal's foreground process group is ours. Async-signal-safe.
+bool in_foreground() {
+    return ::tcgetpgrp(terminal_state.tty_fd) == ::getpgrp();
+}
+
+// Stops the process with the default action of SIGTSTP and returns once it is continued.
+// In a process group without job control (an orphaned one) the stop is discarded and
+// this returns at once. Async-signal-safe.
+void stop_until_continued() {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTSTP, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(SIGTSTP);
+    ::sigprocmask(SIG_BLOCK, &set, nullptr);
+    install_handler(SIGTSTP, on_job_signal, SA_RESTART);
+}
+
+// Handlers only give the terminal back and report; the main loop takes it again (it may
+// have to wait until the shell gives it the foreground) and redraws.
 void on_job_signal(int sig) {
     int saved_errno = errno;
+    bool ours = terminal_state.taken && !terminal_state.released;
     if (sig == SIGWINCH) {
         terminal_state.resized = 1;
         wake_main_loop();
     } else if (sig == SIGTSTP) {
-        if (terminal_state.taken && !terminal_state.released && !terminal_state.suspended) {
-            terminal_state.suspended = 1;
-            put_terminal_back(false);
-        }
-        // Stop for real, with the default action, then come back here.
-        struct sigaction action {};
-        action.sa_handler = SIG_DFL;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGTSTP, &action, nullptr);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGTSTP);
-        ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-        ::raise(SIGTSTP);
-        ::sigprocmask(SIG_BLOCK, &set, nullptr);
-        install_handler(SIGTSTP, on_job_signal, SA_RESTART);
-    }
-    if (sig == SIGCONT || sig == SIGTSTP) {
-        // Continued: take the terminal again if we are in the foreground (a shell may have
-        // changed its modes while we were stopped), and draw everything again.
-        if (terminal_state.taken && !terminal_state.released) {
-            pid_t foreground = ::tcgetpgrp(terminal_state.tty_fd);
-            if (foreground == ::getpgrp()) {
-                take_terminal();
-                terminal_state.suspended = 0;
-            } else {
-                terminal_state.suspended = 1;  // continued in the background: leave the terminal be
+        if (ours && !terminal_state.suspended) {
+            if (in_foreground()) {
+                put_terminal_back(false);
             }
-            terminal_state.repaint = 1;
-            wake_main_loop();
+            terminal_state.suspended = 1;
         }
+        stop_until_continued();
+    }
+    if ((sig == SIGCONT || sig == SIGTSTP) && ours) {
+        terminal_state.continued = 1;
+        wake_main_loop();
     }
     errno = saved_errno;
 }
@@ -254,6 +259,13 @@ void install_signal_handlers() {
             install_handler(sig, on_job_signal, SA_RESTART);
         }
     }
+}
+
+bool signal_handled(int sig) {
+    if (struct sigaction* previous = previous_action(sig); previous != nullptr) {
+        return previous->sa_handler != SIG_IGN;
+    }
+    return false;
 }
 
 void uninstall_signal_handlers() {

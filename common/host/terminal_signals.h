@@ -31,8 +31,8 @@ struct TerminalSignalState {
     int stderr_capture = -1;              // the anonymous file that collects it
     volatile sig_atomic_t taken = 0;      // raw mode and alternate screen are (meant to be) up
     volatile sig_atomic_t released = 0;   // handed to a child process
-    volatile sig_atomic_t suspended = 0;  // given back for a job stop
-    volatile sig_atomic_t repaint = 0;    // the screen must be drawn again
+    volatile sig_atomic_t suspended = 0;  // not ours since a job stop: the shell has it
+    volatile sig_atomic_t continued = 0;  // continued after a stop: take it again, redraw
     volatile sig_atomic_t resized = 0;
 };
 
@@ -56,6 +56,9 @@ void restore_for_exit();
 // there before them.
 void install_signal_handlers();
 void uninstall_signal_handlers();
+// Whether our handler for `sig` is installed: false for a signal that was ignored when the
+// program started (nohup, a job without job control), which stays ignored.
+bool signal_handled(int sig);
 
 // Ends the process as the default action of `sig` does (for a signal whose default action
 // is to end it).

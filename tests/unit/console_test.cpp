@@ -239,6 +239,10 @@ INSTANTIATE_TEST_SUITE_P(
             "escape clears", {key('a'), key('b'), host::key_escape, key('c'), enter}, "c"},
         LineInputCase{"ctrl+z on empty fails", {host::key_ctrl_z}, std::nullopt},
         LineInputCase{"ctrl+z after text is ignored", {key('a'), host::key_ctrl_z, enter}, "a"},
+        LineInputCase{"ctrl+d on empty fails", {key('\x04')}, std::nullopt},
+        LineInputCase{"ctrl+d after text is ignored", {key('a'), key('\x04'), enter}, "a"},
+        LineInputCase{
+            "ctrl+d after an erased line fails", {key('a'), backspace, key('\x04')}, std::nullopt},
         LineInputCase{"extended keys are ignored",
                       {key('a'), host::extended_key(host::scan::f1), enter},
                       "a"},
