@@ -152,6 +152,35 @@ TEST(QuarvelCapture, MenuItemFiveWritesTheImageAndTheDetails) {
     EXPECT_EQ(dir.read("capture_runs.log"), "write " + (dir.path() / "rom.bin").string() + "\n");
 }
 
+// Ctrl+D on an empty answer ends it as the PC's Ctrl+Z does: an empty answer, and for the
+// name a question asked again. After text it is ignored.
+TEST(QuarvelCapture, CtrlDEndsAnEmptyAnswer) {
+    CaptureDir dir(CaptureProgram::stand_in);
+    TmuxSession session(dir.command(), dir.path().string());
+    ASSERT_TRUE(session.wait_until(menu_is_up));
+    session.send_keys({"C"});
+    ASSERT_TRUE(session.wait_for_text(name_question));
+    session.send_keys({"C-d"});
+    ASSERT_TRUE(
+        session.wait_until([](const Screen& s) { return occurrences(s, name_question) == 2; }));
+    answer(session, "The Name must start with a letter", "ITT_217");
+    ASSERT_TRUE(session.wait_for_text("Please enter Your Name so we may give you credit"));
+    session.send_keys({"C-d"});
+    ASSERT_TRUE(session.wait_for_text("Please enter the Name of the Manufacturer of your PC"));
+    session.send_text("IT");
+    session.send_keys({"C-d"});
+    session.send_text("T");
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(
+        session.wait_for_text("Please enter the message (if any) displayed when you boot your PC"));
+    session.send_keys({"C-d"});
+    ASSERT_TRUE(
+        session.wait_for_text("Please enter any comments that may help us identify your BIOS/PC"));
+    session.send_keys({"C-d"});
+    leave(session, dir);
+    EXPECT_EQ(dir.read("ITT_217.rom"), dir.window() + details("", "ITT", "", ""));
+}
+
 TEST(QuarvelCapture, TheRealCaptureProgramWritesTheWindowOfTheImage) {
     CaptureDir dir(CaptureProgram::real);
     TmuxSession session(dir.command(), dir.path().string());

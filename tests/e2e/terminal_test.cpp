@@ -39,14 +39,6 @@ class QuarvelDir : public test_support::WorkDir {
     }
 };
 
-// The state letter of a process (R, S, T for stopped, ...), or 0 when it is gone.
-char process_state(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::size_t end = text.rfind(')');
-    return end != std::string::npos && end + 2 < text.size() ? text[end + 2] : '\0';
-}
-
 bool menu_is_up(const test_support::Screen& s) {
     return s.contains(" Main Menu ");
 }
@@ -157,10 +149,7 @@ TEST(TerminalTypedAhead, KeysLeftUnreadAtTheEndDoNotReachTheShell) {
     int pid = test_support::find_process_below(session.pane_pid(), QUARVEL_BIN);
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-    for (int i = 0; i < 100 && process_state(pid) != 'T'; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_EQ(process_state(pid), 'T');
+    ASSERT_TRUE(test_support::wait_for_process_state(pid, 'T'));
     session.send_text("echo typed ahead");
     session.send_keys({"Enter"});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into the terminal's queue

@@ -331,4 +331,28 @@ int find_process_below(int root, const std::string& program) {
     return -1;
 }
 
+char process_state(int pid) {
+    // Read with plain calls: the process may go while its file is read.
+    std::string text;
+    if (FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+        char buffer[1024];
+        std::size_t n = std::fread(buffer, 1, sizeof buffer, stat);
+        text.assign(buffer, n);
+        std::fclose(stat);
+    }
+    std::size_t end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() ? text[end + 2] : '\0';
+}
+
+bool wait_for_process_state(int pid, char state, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (process_state(pid) != state) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 }  // namespace test_support

@@ -31,6 +31,12 @@ AttributeGrid parse_attributes(const std::string& captured);
 // or -1.
 int find_process_below(int root, const std::string& program);
 
+// The state letter of a process (R, S, T for stopped, ...), or 0 when it is gone.
+char process_state(int pid);
+// Polls until process `pid` is in `state`; false after the timeout.
+bool wait_for_process_state(int pid, char state,
+                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
 class TmuxSession {
   public:
     // Starts `shell_command` (run by /bin/sh) in `working_dir`, in a terminal of
