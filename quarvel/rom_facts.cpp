@@ -714,10 +714,33 @@ std::size_t gap_between(const Run& before, const Run& after) {
     return after.offset >= end ? after.offset - end : 0;
 }
 
+// The sign-on a run without the word BIOS may give the number of: a short run that names a
+// BIOS and nothing else, up to three runs before it and at most a few lines away, perhaps
+// past a copyright notice or short codes.
+const Run* product_before(const std::vector<Run>& runs, std::size_t r) {
+    constexpr std::size_t reach_bytes = 0xA0;
+    for (std::size_t back = 1; back <= 3 && back <= r; ++back) {
+        const Run& before = runs[r - back];
+        if (gap_between(before, runs[r]) > reach_bytes) {
+            break;
+        }
+        std::string low = lower_case(before.text);
+        bool product = before.text.size() <= 64 && low.find("bios") != std::string::npos &&
+                       !names_something_else(low) && find_version_mark(low).at == std::string::npos;
+        if (product) {
+            return &before;
+        }
+        // A copyright notice or a short code ("R1.4", ".ACR85") may stand between.
+        if (copyright_marks(low).empty() && trimmed(before.text).size() >= 12) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<VersionCandidate> version_candidates(const std::vector<Run>& runs,
                                                  const std::string& maker,
                                                  const std::vector<Claim>& claims) {
-    constexpr std::size_t join_gap_max = 48;
     std::vector<VersionCandidate> candidates;
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const Run& run = runs[r];
@@ -744,19 +767,25 @@ std::vector<VersionCandidate> version_candidates(const std::vector<Run>& runs,
             std::size_t start = sign_on_start(piece, has_bios ? std::min(bios, mark.at) : mark.at);
             std::string text = version_words(piece.substr(start));
             auto offset = static_cast<std::uint16_t>(run.offset + cuts[c] + start);
-            // A name and its number in two runs: "PhoenixBIOS(TM) ", "A486 Version 1.01".
+            // A name and its number in two runs ("PhoenixBIOS(TM) ", "A486 Version 1.01"),
+            // perhaps with a copyright between them; a number alone after a sign-on
+            // ("PCI/ISA Pentium BIOS ", "48612    80486 66V1.2 04/13/94") is the
+            // sign-on's version.
             bool before_names_other = before != nullptr && gap_between(*before, run) <= 16 &&
                                       names_something_else(lower_case(before->text));
-            if (!has_bios && c == 0 && mark.at <= 8 && before != nullptr &&
-                gap_between(*before, run) <= join_gap_max && before->text.size() <= 40) {
-                std::string before_low = lower_case(before->text);
-                if (before_low.find("bios") != std::string::npos &&
-                    !names_something_else(before_low) && copyright_marks(before_low).empty()) {
-                    std::size_t name = sign_on_start(before->text, before_low.find("bios"));
-                    text = trimmed(std::string_view(before->text).substr(name)) + " " + text;
-                    offset = static_cast<std::uint16_t>(before->offset + name);
-                    has_bios = true;
-                }
+            const Run* product = has_bios || c > 0 ? nullptr : product_before(runs, r);
+            if (product != nullptr && mark.at <= 8 && product->text.size() <= 40) {
+                std::string product_low = lower_case(product->text);
+                std::size_t name = sign_on_start(product->text, product_low.find("bios"));
+                text = trimmed(std::string_view(product->text).substr(name)) + " " + text;
+                offset = static_cast<std::uint16_t>(product->offset + name);
+                has_bios = true;
+            } else if (product != nullptr && !mark.keyword) {
+                std::size_t end = piece_low.find(' ', mark.at);
+                text = std::string(piece.substr(
+                    mark.at, end == std::string::npos ? piece.size() - mark.at : end - mark.at));
+                offset = static_cast<std::uint16_t>(run.offset + mark.at);
+                has_bios = true;
             }
             if (text.size() < 4 || (!has_bios && (!mark.keyword || before_names_other))) {
                 continue;
@@ -832,6 +861,9 @@ bool is_id_char(char c) {
            c == ' ';
 }
 
+// The makers' identification lines.
+enum class IdLine { ami, acer, award };
+
 // AMI's BIOS ID: "40-0101-001107-00001111-060692-OPWB4SXB", fields of 2, 4, 6, 8 and 6
 // characters (the fifth the date, MMDDYY) and the chipset's name.
 bool ami_id_at(std::string_view text, std::size_t at, std::size_t& end) {
@@ -878,20 +910,53 @@ bool award_id_at(std::string_view text, std::size_t at, std::size_t& end) {
     return i >= at + bios_date_chars + 4;
 }
 
+// Acer's BIOS ID: "ACR35E00-I07-980217-R01-D1", the third field the date as YYMMDD.
+bool acer_id_at(std::string_view text, std::size_t at, std::size_t& end) {
+    static constexpr std::string_view shape = "ACRxxxxx-xxx-999999-Rxx-xx";
+    if (at + shape.size() > text.size() || text.compare(at, 3, "ACR") != 0) {
+        return false;
+    }
+    for (std::size_t i = 3; i < shape.size(); ++i) {
+        char c = text[at + i];
+        bool fits = shape[i] == 'x'   ? is_upper(c) || is_digit(c)
+                    : shape[i] == '9' ? is_digit(c)
+                                      : c == shape[i];
+        if (!fits) {
+            return false;
+        }
+    }
+    end = at + shape.size();
+    return true;
+}
+
+// The date of an identification line as MM/DD/YY.
+std::string id_date_of(IdLine line, std::string_view text) {
+    auto date_of = [](std::string_view month, std::string_view day, std::string_view year) {
+        return std::string(month) + "/" + std::string(day) + "/" + std::string(year);
+    };
+    switch (line) {
+        case IdLine::ami:
+            return date_of(text.substr(24, 2), text.substr(26, 2), text.substr(28, 2));
+        case IdLine::acer:
+            return date_of(text.substr(15, 2), text.substr(17, 2), text.substr(13, 2));
+        case IdLine::award:
+            break;
+    }
+    return std::string(text.substr(0, bios_date_chars));
+}
+
 void find_id_string(const std::vector<Run>& runs, RomFacts& facts) {
-    for (bool ami : {true, false}) {
+    for (IdLine line : {IdLine::ami, IdLine::acer, IdLine::award}) {
         for (const Run& run : runs) {
             for (std::size_t at = 0; at + 10 < run.text.size(); ++at) {
                 std::size_t end = 0;
-                if (ami ? ami_id_at(run.text, at, end) : award_id_at(run.text, at, end)) {
+                bool found = line == IdLine::ami    ? ami_id_at(run.text, at, end)
+                             : line == IdLine::acer ? acer_id_at(run.text, at, end)
+                                                    : award_id_at(run.text, at, end);
+                if (found) {
                     facts.id_string = {static_cast<std::uint16_t>(run.offset + at),
                                        run.text.substr(at, end - at)};
-                    std::string_view text = facts.id_string.text;
-                    std::string_view date = ami ? text.substr(24, 6) : text.substr(0, 8);
-                    facts.id_date = ami ? std::string(date.substr(0, 2)) + "/" +
-                                              std::string(date.substr(2, 2)) + "/" +
-                                              std::string(date.substr(4, 2))
-                                        : std::string(date);
+                    facts.id_date = id_date_of(line, facts.id_string.text);
                     return;
                 }
             }

@@ -47,7 +47,8 @@ struct RomFacts {
     // Release 6.0"); empty when there is none.
     FactText version;
     // The maker's BIOS identification line: AMI's dash-separated BIOS ID, Award's
-    // part-number line. Empty when there is none.
+    // part-number line, Acer's BIOS ID ("ACR35E00-I07-980217-R01-D1"). Empty when there is
+    // none.
     FactText id_string;
     // The date the identification line carries, as MM/DD/YY: the board BIOS's own date,
     // where the date at FFFF5h is the core's. Empty when there is none.
