@@ -3,7 +3,7 @@
 set -eu
 
 packages="g++ clang-14 clang-format-14 cmake ninja-build pkg-config libncurses-dev \
-libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux faketime seabios bochsbios man-db"
+libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux faketime seabios bochsbios man-db libclang-rt-14-dev"
 
 missing=""
 for p in $packages; do

@@ -1,0 +1,49 @@
+// Fuzz target: the record reader and the signature table, on any bytes as a database file.
+// Whatever the file, the reader ends with a table or an error naming a line; a record it
+// reads that the file form can carry is written back by format_signature_line and read
+// again to the same values.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "records/record_reader.h"
+#include "records/signature_db.h"
+
+namespace {
+
+void check(bool holds) {
+    if (!holds) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    auto entries = records::read_entries(text, "quarvel.dba");
+    if (!entries) {
+        check(entries.error().message.starts_with("quarvel.dba, line "));
+        return 0;
+    }
+    auto table = records::build_signature_table(*entries, "quarvel.dba");
+    if (!table) {
+        check(table.error().message.starts_with("quarvel.dba, line "));
+        return 0;
+    }
+    for (const records::SignatureRecord& record : table->records) {
+        for (const records::SignatureField& field : records::signature_fields) {
+            check((record.*field.member).size() <= records::signature_value_max);
+        }
+        if (!records::check_signature_values(record)) {
+            continue;
+        }
+        auto again = records::parse_signature_file(records::format_signature_line(record), "x");
+        check(again.has_value() && again->records.size() == 1);
+        for (const records::SignatureField& field : records::signature_fields) {
+            check(again->records[0].*field.member == record.*field.member);
+        }
+    }
+    return 0;
+}
