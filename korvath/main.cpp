@@ -21,14 +21,18 @@ constexpr const char* usage_text =
     "The database quarvel.dba is read from the current directory, else from the data\n"
     "directory.\n"
     "\n"
-    "  --help, --version\n";
+    "  -h, --help       show this text\n"
+    "  -V, --version    show the version\n"
+    "\n"
+    "Exit status: 0 after Esc or F10, 1 when the choice cannot be written, 2 when the\n"
+    "database cannot be read, there is no terminal, or the command line is wrong.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    host::CommandLine command_line = host::parse_command_line(argc, argv);
+    host::CommandLine command_line = host::parse_command_line(argc, argv, host::CommandLineRules{});
     if (!command_line.error.empty()) {
-        std::fprintf(stderr, "korvath: %s\n%s", command_line.error.c_str(), usage_text);
+        std::fprintf(stderr, "%s\n", host::usage_error_line("korvath", command_line.error).c_str());
         return 2;
     }
     if (command_line.help) {

@@ -169,7 +169,46 @@ std::vector<NamedUnit> named_units(const CliRequest& request, const host::HostSe
     return units;
 }
 
+// The interactive program's words besides options: option letters go to the tail; one
+// word that names an existing file is the ROM image, as --rom FILE, unless --rom names
+// one already; anything else is refused, naming the word and where it stood.
+void read_interactive_words(const host::CommandLine& command_line, CliRequest& request) {
+    for (std::size_t i = 0; i < command_line.operands.size(); ++i) {
+        const std::string& word = command_line.operands[i];
+        std::string place = host::describe_place(command_line.operand_places[i]);
+        if (is_option_letters(word)) {
+            request.tail += (request.tail.empty() ? "" : " ") + word;
+        } else if (host::names_existing_file(word)) {
+            if (command_line.rom_options > 0 || request.rom_image) {
+                request.error = "unexpected argument \"" + word + "\" " + place +
+                                ": the ROM image is named already";
+                return;
+            }
+            request.rom_image = word;
+        } else if (word.size() > 1 && word.front() == '-') {
+            request.error = "unknown option " + word + " " + place;
+            return;
+        } else {
+            request.error = "unexpected argument \"" + word + "\" " + place +
+                            ": no such file, nor the option letters m and s";
+            return;
+        }
+    }
+}
+
 }  // namespace
+
+bool is_option_letters(std::string_view word) {
+    bool letter = false;
+    for (char c : word) {
+        if (c == 'm' || c == 'M' || c == 's' || c == 'S') {
+            letter = true;
+        } else if (c != '/' && c != '-') {
+            return false;
+        }
+    }
+    return letter;
+}
 
 void run_on_all_cores(std::size_t count, const std::function<void(std::size_t)>& work,
                       unsigned threads) {
@@ -286,6 +325,8 @@ CliRequest cli_request(const host::CommandLine& command_line) {
         request.error = "--key belongs to --make-record";
     } else if (interleave) {
         request.error = "--interleave belongs to --identify and --make-record";
+    } else {
+        read_interactive_words(command_line, request);
     }
     return request;
 }

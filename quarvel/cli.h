@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,9 +36,17 @@ struct CliRequest {
     std::optional<std::string> key;
     std::vector<std::string> images;  // the operands: --identify's, or --make-record's one
                                       // (two with --interleave)
+    // The interactive program's words: those of the option letters m and s, as the tail
+    // its start-up reads, and a word that names an existing file, the ROM image.
+    std::string tail;
+    std::optional<std::string> rom_image;
     std::string error;
 };
 CliRequest cli_request(const host::CommandLine& command_line);
+
+// A word of DOS-style option letters: only m and s in either case, with slashes and
+// hyphens as DOS users write them ("m", "/s", "-M", "ms", "/m/S").
+bool is_option_letters(std::string_view word);
 
 // --make-record [--interleave] IMAGE [ODD] [--key KEY]: one database line, CR LF ended,
 // on standard output. Status 0, or 2 with a message naming the image when it cannot be

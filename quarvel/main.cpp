@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* usage_text =
-    "Usage: quarvel [--rom FILE [--rom ODD]] [--printer DEST] [m] [s]\n"
+    "Usage: quarvel [--rom FILE [--rom ODD] | FILE] [--printer DEST] [m] [s]\n"
     "       quarvel --identify [--json] [--top N] [--threads N] [IMAGE...]\n"
     "       quarvel --identify --interleave [--json] [--top N] EVEN ODD [EVEN ODD...]\n"
     "       quarvel --make-record [--interleave] IMAGE [ODD] [--key KEY]\n"
@@ -23,9 +23,10 @@ constexpr const char* usage_text =
     "  --rom FILE       use a ROM image instead of this machine's ROM (or QUARVEL_ROM);\n"
     "                   twice, the even and the odd half of an interleaved EPROM pair\n"
     "                   (or QUARVEL_ROM_ODD)\n"
+    "  FILE             the same as --rom FILE, for a word that names an existing file\n"
     "  --printer DEST   the printer: a file, or |command to pipe into (or QUARVEL_PRINTER;\n"
     "                   the default is |lp)\n"
-    "  m                monochrome colours\n"
+    "  m                monochrome colours (also M, /m, -m; ms for both)\n"
     "  s                snow suppression\n"
     "  --identify       print what each IMAGE says about itself and its exact and best\n"
     "                   matches (none: the ROM) without the text screen; the two halves of\n"
@@ -38,7 +39,11 @@ constexpr const char* usage_text =
     "  --threads N      with --identify: score N images at once (default: one per core)\n"
     "  --make-record IMAGE  print a database line for the system BIOS image\n"
     "  --key KEY        with --make-record: its bios_sig_file (default: from the file name)\n"
-    "  --help, --version\n";
+    "  -h, --help       show this text\n"
+    "  -V, --version    show the version\n"
+    "\n"
+    "Exit status: 0 when the menu is left with Esc; with --identify 0 when every image\n"
+    "matches exactly, 1 when one does not; 2 for an error or a wrong command line.\n";
 
 }  // namespace
 
@@ -50,7 +55,7 @@ int main(int argc, char** argv) {
         command_line.error = request.error;
     }
     if (!command_line.error.empty()) {
-        std::fprintf(stderr, "quarvel: %s\n%s", command_line.error.c_str(), usage_text);
+        std::fprintf(stderr, "%s\n", host::usage_error_line("quarvel", command_line.error).c_str());
         return 2;
     }
     if (command_line.help) {
@@ -75,6 +80,11 @@ int main(int argc, char** argv) {
         return output.status;
     }
 
+    // A word that names a file is the image, as --rom FILE would name it.
+    if (request.rom_image) {
+        command_line.settings.rom_image = *request.rom_image;
+        command_line.settings.rom_odd_image.clear();
+    }
     // The ROM is opened before the screen comes up, so a missing image is reported plainly.
     auto rom = host::open_rom_window(
         {command_line.settings.rom_image, command_line.settings.rom_odd_image});
@@ -85,7 +95,7 @@ int main(int argc, char** argv) {
     return console::run_full_screen_program("quarvel", command_line.settings,
                                             std::get<host::RomWindow>(std::move(rom)),
                                             [&](console::Console& console) {
-                                                console.set_command_tail(command_line.tail);
+                                                console.set_command_tail(request.tail);
                                                 quarvel::run_quarvel(console);
                                             });
 }

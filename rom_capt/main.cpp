@@ -19,8 +19,9 @@ constexpr const char* usage_text =
     "Usage: rom_capt [--rom FILE]\n"
     "Writes the 64 KiB BIOS ROM at F0000h into ALL_64K.ROM in the current directory.\n"
     "\n"
-    "  --rom FILE   take the ROM from an image instead of this machine (or QUARVEL_ROM)\n"
-    "  --help, --version\n"
+    "  --rom FILE       take the ROM from an image instead of this machine (or QUARVEL_ROM)\n"
+    "  -h, --help       show this text\n"
+    "  -V, --version    show the version\n"
     "\n"
     "Exit status: 0 when ALL_64K.ROM was written, 1 when it was not (an older file of\n"
     "that name is then left as it was), 2 for a wrong command line.\n";
@@ -28,12 +29,12 @@ constexpr const char* usage_text =
 }  // namespace
 
 int main(int argc, char** argv) {
-    host::CommandLine command_line = host::parse_command_line(argc, argv);
-    if (command_line.error.empty() && !command_line.operands.empty()) {
-        command_line.error = "unexpected argument " + command_line.operands.front();
-    }
+    host::CommandLineRules rules;
+    rules.rom = true;
+    host::CommandLine command_line = host::parse_command_line(argc, argv, rules);
     if (!command_line.error.empty()) {
-        std::fprintf(stderr, "rom_capt: %s\n%s", command_line.error.c_str(), usage_text);
+        std::fprintf(stderr, "%s\n",
+                     host::usage_error_line("rom_capt", command_line.error).c_str());
         return 2;
     }
     if (command_line.help) {

@@ -1,9 +1,11 @@
 // TALVOR: converts the BIOS signature database QUARVEL.DBA of the current directory into
-// the text report QUARVELS.TXT. It uses no arguments; --help and --version answer
-// without converting, so asking for help never replaces a report.
+// the text report QUARVELS.TXT. It takes no arguments; -h/--help and -V/--version answer
+// without converting, so asking for help never replaces a report, and anything else is
+// refused before anything is converted.
 #include <cstdio>
-#include <string_view>
+#include <string>
 
+#include "host/options.h"
 #include "host/plain_console.h"
 #include "talvor/talvor.h"
 #include "version/version.h"
@@ -13,23 +15,32 @@ namespace {
 constexpr const char* usage_text =
     "Usage: talvor\n"
     "Converts the BIOS signature database QUARVEL.DBA of the current directory into the\n"
-    "text report QUARVELS.TXT in the same directory, replacing an older report.\n"
+    "text report QUARVELS.TXT in the same directory, replacing an older report once the\n"
+    "new one is complete.\n"
     "\n"
-    "  --help, --version\n";
+    "  -h, --help       show this text\n"
+    "  -V, --version    show the version\n"
+    "\n"
+    "Exit status: 0 after a complete run, 1 after a fatal stop (the message is also on\n"
+    "standard error, with the database line), 2 for a wrong command line.\n";
+
+constexpr int exit_usage = 2;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        if (argument == "--help") {
-            std::fputs(usage_text, stdout);
-            return 0;
-        }
-        if (argument == "--version") {
-            std::printf("talvor %s\n", version::system_version);
-            return 0;
-        }
+    host::CommandLine command_line = host::parse_command_line(argc, argv, host::CommandLineRules{});
+    if (!command_line.error.empty()) {
+        std::fprintf(stderr, "%s\n", host::usage_error_line("talvor", command_line.error).c_str());
+        return exit_usage;
+    }
+    if (command_line.help) {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (command_line.version) {
+        std::printf("talvor %s\n", version::system_version);
+        return 0;
     }
     host::PlainConsole console = host::PlainConsole::standard_output();
     host::PlainConsole errors = host::PlainConsole::standard_error();

@@ -215,6 +215,12 @@ bool names_same_file(std::string_view dos_name, const fs::path& path) {
     return fs::equivalent(dos_path(dos_name), path, ec);
 }
 
+bool names_existing_file(std::string_view path) {
+    std::error_code ec;
+    fs::file_status status = fs::status(fs::path(std::string(path)), ec);
+    return !ec && fs::exists(status) && !fs::is_directory(status);
+}
+
 fs::path program_directory() {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);

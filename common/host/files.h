@@ -68,6 +68,10 @@ base::Result<void> rename_replacing(std::string_view from, std::string_view to);
 // itself, however the path is written. False when either does not exist.
 bool names_same_file(std::string_view dos_name, const std::filesystem::path& path);
 
+// Whether `path` names something that exists and is not a directory (a file, a device,
+// a pipe), as the user gave it.
+bool names_existing_file(std::string_view path);
+
 // The directory the running program was started from (for finding companion programs).
 std::filesystem::path program_directory();
 

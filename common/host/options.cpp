@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 namespace host {
 
@@ -18,41 +19,72 @@ const LongOption* find_option(const std::vector<LongOption>& options, std::strin
 
 }  // namespace
 
-CommandLine parse_command_line(int argc, const char* const* argv,
-                               const std::vector<LongOption>& program_options) {
+CommandLine parse_command_line(int argc, const char* const* argv, const CommandLineRules& rules) {
     CommandLine result;
-    if (const char* rom = std::getenv("QUARVEL_ROM"); rom != nullptr) {
+    // A program reads the environment variables only of the options it takes.
+    if (const char* rom = std::getenv("QUARVEL_ROM"); rules.rom && rom != nullptr) {
         result.settings.rom_image = rom;
     }
-    if (const char* odd = std::getenv("QUARVEL_ROM_ODD"); odd != nullptr) {
+    if (const char* odd = std::getenv("QUARVEL_ROM_ODD"); rules.rom && odd != nullptr) {
         result.settings.rom_odd_image = odd;
     }
-    if (const char* printer = std::getenv("QUARVEL_PRINTER"); printer != nullptr && *printer) {
+    if (const char* printer = std::getenv("QUARVEL_PRINTER");
+        rules.printer && printer != nullptr && *printer) {
         result.settings.printer = printer;
     }
-    const std::vector<LongOption> host_options = {
-        {"rom", true}, {"printer", true}, {"help", false}, {"version", false}};
-    // The first fault of the command line is the one reported.
-    auto note_error = [&result](std::string text) {
+    std::vector<LongOption> host_options = {{"help", false}, {"version", false}};
+    if (rules.rom) {
+        host_options.push_back({"rom", true});
+    }
+    if (rules.printer) {
+        host_options.push_back({"printer", true});
+    }
+    const std::vector<LongOption>& program_options = rules.long_options;
+    // The first fault of the command line is the one reported, with where it stood.
+    int at = 0;
+    auto note_error = [&result, &at](std::string text) {
         if (result.error.empty()) {
-            result.error = std::move(text);
+            result.error = std::move(text) + " " + describe_place(ArgumentPlace{at, ""});
         }
     };
+    // The option and value right before the current word, for naming a stray word.
+    std::string after_option;
+    auto add_operand = [&](std::string_view word, std::string after) {
+        ArgumentPlace place{at, std::move(after)};
+        if (!rules.operands) {
+            if (result.error.empty()) {
+                result.error =
+                    "unexpected argument \"" + std::string(word) + "\" " + describe_place(place);
+            }
+            return;
+        }
+        result.operands.emplace_back(word);
+        result.operand_places.push_back(std::move(place));
+    };
 
-    std::vector<std::string> tail_words;
-    int rom_options = 0;  // --rom once names an image, twice the halves of a pair
     for (int i = 1; i < argc; ++i) {
+        at = i;
         std::string_view arg = argv[i];
+        std::string previous_option = std::exchange(after_option, std::string());
         if (arg == "--") {
             for (++i; i < argc; ++i) {
-                result.operands.emplace_back(argv[i]);
-                tail_words.emplace_back(argv[i]);
+                at = i;
+                add_operand(argv[i], "");
             }
             break;
         }
+        if (arg == "-h" || arg == "-V") {
+            (arg == "-h" ? result.help : result.version) = true;
+            continue;
+        }
         if (arg.size() < 3 || arg.substr(0, 2) != "--") {
-            result.operands.emplace_back(arg);
-            tail_words.emplace_back(arg);
+            // A word of its own; one that looks like an option is one only for a program
+            // that reads such words itself (QUARVEL's -m and /s).
+            if (!rules.operands && arg.size() > 1 && arg.front() == '-') {
+                note_error("unknown option " + std::string(arg));
+                continue;
+            }
+            add_operand(arg, std::move(previous_option));
             continue;
         }
         std::string_view body = arg.substr(2);
@@ -79,6 +111,9 @@ CommandLine parse_command_line(int argc, const char* const* argv,
             note_error("option --" + std::string(name) + " takes no value");
             continue;
         }
+        if (option->takes_value) {
+            after_option = "--" + std::string(name) + " " + value;
+        }
         if (!is_host) {
             result.program_options.emplace_back(std::string(name), value);
         } else if (name == "rom") {
@@ -87,12 +122,12 @@ CommandLine parse_command_line(int argc, const char* const* argv,
                 note_error("option --rom needs the name of a ROM image file");
                 continue;
             }
-            ++rom_options;
-            if (rom_options == 1) {
+            ++result.rom_options;  // once an image, twice the halves of a pair
+            if (result.rom_options == 1) {
                 // The command line names the ROM wholly: a pair from the environment goes.
                 result.settings.rom_image = value;
                 result.settings.rom_odd_image.clear();
-            } else if (rom_options == 2) {
+            } else if (result.rom_options == 2) {
                 result.settings.rom_odd_image = value;
             } else {
                 note_error(
@@ -117,18 +152,33 @@ CommandLine parse_command_line(int argc, const char* const* argv,
             result.version = true;
         }
     }
-    if (result.settings.rom_image.empty() && !result.settings.rom_odd_image.empty()) {
-        note_error(
-            "QUARVEL_ROM_ODD names the odd half of a pair, but QUARVEL_ROM names no "
-            "even half");
+    if (result.settings.rom_image.empty() && !result.settings.rom_odd_image.empty() &&
+        result.error.empty()) {
+        result.error =
+            "QUARVEL_ROM_ODD names the odd half of a pair, but QUARVEL_ROM names no even half";
     }
-    for (const std::string& word : tail_words) {
+    for (const std::string& word : result.operands) {
         if (!result.tail.empty()) {
             result.tail += ' ';
         }
         result.tail += word;
     }
     return result;
+}
+
+CommandLine parse_command_line(int argc, const char* const* argv,
+                               const std::vector<LongOption>& program_options) {
+    return parse_command_line(argc, argv, CommandLineRules{program_options, true, true, true});
+}
+
+std::string describe_place(const ArgumentPlace& place) {
+    std::string text = "(argument " + std::to_string(place.argument) + ")";
+    return place.after_option.empty() ? text : "after " + place.after_option + " " + text;
+}
+
+std::string usage_error_line(std::string_view program, std::string_view error) {
+    return std::string(program) + ": " + std::string(error) + "; try '" + std::string(program) +
+           " --help'";
 }
 
 }  // namespace host

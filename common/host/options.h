@@ -1,8 +1,11 @@
-// The long options that belong to the host layer. They are removed from the command
-// line before the program sees its own option letters.
+// The command line: the options that belong to the host layer (--rom, --printer, and
+// -h/--help, -V/--version for every program), the program's own long options, and the
+// words that remain, with where each stood so that a wrong one can be named. The long
+// options are removed before the program sees its own option letters.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -14,15 +17,25 @@ struct HostSettings {
     std::string printer = "|lp";  // --printer DEST or QUARVEL_PRINTER
 };
 
+// Where a word of the command line stood: its argument number (1 for the first), and
+// the option whose value came right before it ("--rom a.bin"), if any.
+struct ArgumentPlace {
+    int argument = 0;
+    std::string after_option;
+};
+
 struct CommandLine {
     HostSettings settings;
-    bool help = false;     // --help
-    bool version = false;  // --version
+    bool help = false;     // -h, --help
+    bool version = false;  // -V, --version
     // The program's own long options that it declared, in order, with their values.
     std::vector<std::pair<std::string, std::string>> program_options;
-    std::vector<std::string> operands;  // arguments after the options that are not options
-    std::string tail;   // what remains of the command line, joined by blanks, as DOS passes it
-    std::string error;  // set when an option is unknown or lacks its value
+    std::vector<std::string> operands;          // arguments after the options that are not options
+    std::vector<ArgumentPlace> operand_places;  // where each operand stood
+    int rom_options = 0;                        // --rom options given
+    std::string tail;  // what remains of the command line, joined by blanks, as DOS passes it
+    // The first fault, saying what and where ("unknown option --bogus (argument 2)").
+    std::string error;
 };
 
 struct LongOption {
@@ -30,10 +43,28 @@ struct LongOption {
     bool takes_value = false;
 };
 
+// What a program takes on its command line besides -h/--help and -V/--version.
+struct CommandLineRules {
+    std::vector<LongOption> long_options;  // the program's own
+    bool rom = false;                      // --rom FILE
+    bool printer = false;                  // --printer DEST
+    // Words that are not options. When false, each such word is an error; so is any word
+    // that begins with '-' and is no option the program takes.
+    bool operands = false;
+};
+
 // Reads argv. Environment variables give the defaults that the options override.
-// `program_options` are the long options the program itself accepts; anything else that
-// begins with "--" is an error.
+// Anything that begins with "--" and is no option of `rules` is an error.
+CommandLine parse_command_line(int argc, const char* const* argv, const CommandLineRules& rules);
+// QUARVEL's rules: --rom, --printer, `program_options` and operands.
 CommandLine parse_command_line(int argc, const char* const* argv,
                                const std::vector<LongOption>& program_options = {});
+
+// "(argument 3)", or "after --rom a.bin (argument 3)".
+std::string describe_place(const ArgumentPlace& place);
+
+// The one line a program writes for a wrong command line, without its line end:
+// "talvor: unexpected argument "foo" (argument 1); try 'talvor --help'".
+std::string usage_error_line(std::string_view program, std::string_view error);
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -120,6 +121,90 @@ INSTANTIATE_TEST_SUITE_P(
                     CliMode::make_record,
                     "belong to --identify"}),
     [](const testing::TestParamInfo<RequestCase>& case_info) { return case_info.param.name; });
+
+struct WordsCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::string tail;                      // the option letters the start-up reads
+    std::optional<std::string> rom_image;  // the word that names the image
+    std::string error;                     // the whole error; empty when the line is right
+};
+void PrintTo(const WordsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class InteractiveWords : public testing::TestWithParam<WordsCase> {};
+
+// The interactive program's words: DOS-style option letters, or one word that names an
+// existing file (the image, not read for its letters), or an error naming the word.
+TEST_P(InteractiveWords, AreLettersOneImageOrAnError) {
+    test_support::TempDir dir;
+    dir.write("bios.bin", std::string(65536, '\xFF'));
+    dir.write("s", "a file named like a letter");
+    std::vector<const char*> argv = {"quarvel"};
+    for (const std::string& arg : GetParam().args) {
+        argv.push_back(arg.c_str());
+    }
+    host::CommandLine line = host::parse_command_line(static_cast<int>(argv.size()), argv.data(),
+                                                      quarvel::cli_long_options());
+    ASSERT_EQ(line.error, "");
+    quarvel::CliRequest request = quarvel::cli_request(line);
+    EXPECT_EQ(request.error, GetParam().error);
+    if (GetParam().error.empty()) {
+        EXPECT_EQ(request.mode, quarvel::CliMode::interactive);
+        EXPECT_EQ(request.tail, GetParam().tail);
+        EXPECT_EQ(request.rom_image, GetParam().rom_image);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, InteractiveWords,
+    testing::Values(
+        WordsCase{"Nothing", {}, "", std::nullopt, ""},
+        WordsCase{"TheLettersInTheirDosForms",
+                  {"m", "/s", "-M", "ms", "/m/S"},
+                  "m /s -M ms /m/S",
+                  std::nullopt,
+                  ""},
+        // bios.bin holds an s: the image's word is not read for the letters.
+        WordsCase{"AnImage", {"bios.bin"}, "", "bios.bin", ""},
+        WordsCase{"AnImageAndLetters", {"m", "bios.bin", "s"}, "m s", "bios.bin", ""},
+        // A word of letters stays the letters, even beside a file of that name.
+        WordsCase{"ALetterNamedLikeAFile", {"s"}, "s", std::nullopt, ""},
+        WordsCase{"AnImageAfterTheRomOption",
+                  {"--rom", "bios.bin", "bios.bin"},
+                  "",
+                  std::nullopt,
+                  "unexpected argument \"bios.bin\" after --rom bios.bin (argument 3): the ROM "
+                  "image is named already"},
+        WordsCase{"TwoImages",
+                  {"bios.bin", "m", "./bios.bin"},
+                  "",
+                  std::nullopt,
+                  "unexpected argument \"./bios.bin\" (argument 3): the ROM image is named "
+                  "already"},
+        WordsCase{"AMissingFile",
+                  {"missing.bin"},
+                  "",
+                  std::nullopt,
+                  "unexpected argument \"missing.bin\" (argument 1): no such file, nor the "
+                  "option letters m and s"},
+        // Other letters beside m and s were ignored once; now they are refused.
+        WordsCase{"OtherLetters",
+                  {"x", "s"},
+                  "",
+                  std::nullopt,
+                  "unexpected argument \"x\" (argument 1): no such file, nor the option "
+                  "letters m and s"},
+        WordsCase{"ADirectory",
+                  {"."},
+                  "",
+                  std::nullopt,
+                  "unexpected argument \".\" (argument 1): no such file, nor the option "
+                  "letters m and s"},
+        WordsCase{
+            "AnUnknownShortOption", {"-q"}, "", std::nullopt, "unknown option -q (argument 1)"}),
+    [](const testing::TestParamInfo<WordsCase>& info) { return info.param.name; });
 
 TEST(RunMakeRecord, AnUnreadableImageIsAnErrorNamingIt) {
     test_support::TempDir dir;

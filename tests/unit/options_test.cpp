@@ -1,5 +1,6 @@
 // The host's command line: the ROM image, or the two halves of an interleaved pair, named
-// by option or environment.
+// by option or environment; the short options; and what a program that takes no such
+// words says about a word it does not understand, and where it stood.
 #include "host/options.h"
 
 #include <gtest/gtest.h>
@@ -122,5 +123,104 @@ INSTANTIATE_TEST_SUITE_P(
                 "odd.bin",
                 "QUARVEL_ROM_ODD names the odd half of a pair, but QUARVEL_ROM names no even"}),
     test_support::CaseName());
+
+host::CommandLine parse(const std::vector<std::string>& args, const host::CommandLineRules& rules) {
+    std::vector<const char*> argv = {"program"};
+    for (const std::string& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    return host::parse_command_line(static_cast<int>(argv.size()), argv.data(), rules);
+}
+
+struct RuleCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool rom = false;  // the program takes --rom
+    const char* error;
+};
+
+class CommandLineRule : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(CommandLineRule, NamesWhatAndWhere) {
+    host::CommandLineRules rules;
+    rules.rom = GetParam().rom;
+    rules.long_options = {{"key", true}, {"json", false}};
+    host::CommandLine line = parse(GetParam().args, rules);
+    EXPECT_EQ(line.error, GetParam().error);
+    EXPECT_TRUE(line.operands.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineRule,
+    testing::Values(
+        RuleCase{"Nothing", {}, false, ""},
+        RuleCase{"ShortAndLongHelpAndVersion", {"-h", "--help", "-V", "--version"}, false, ""},
+        RuleCase{"AWord", {"foo"}, false, "unexpected argument \"foo\" (argument 1)"},
+        RuleCase{"AWordAfterAValue",
+                 {"--json", "--key", "K1", "extra"},
+                 false,
+                 "unexpected argument \"extra\" after --key K1 (argument 4)"},
+        RuleCase{"AWordAfterAnOptionWithoutValue",
+                 {"--json", "extra"},
+                 false,
+                 "unexpected argument \"extra\" (argument 2)"},
+        RuleCase{"AWordAfterTheRomImage",
+                 {"--rom", "a.bin", "extra.bin"},
+                 true,
+                 "unexpected argument \"extra.bin\" after --rom a.bin (argument 3)"},
+        RuleCase{
+            "AWordAfterDashDash", {"--", "-h"}, false, "unexpected argument \"-h\" (argument 2)"},
+        RuleCase{"UnknownLong", {"-h", "--bogus"}, false, "unknown option --bogus (argument 2)"},
+        RuleCase{"UnknownShort", {"-x"}, false, "unknown option -x (argument 1)"},
+        RuleCase{
+            "AHostOptionNotTaken", {"--rom", "a.bin"}, false, "unknown option --rom (argument 1)"},
+        RuleCase{
+            "ThePrinterNotTaken", {"--printer=x"}, true, "unknown option --printer (argument 1)"},
+        RuleCase{
+            "AValueMissing", {"--json", "--key"}, false, "option --key needs a value (argument 2)"},
+        RuleCase{
+            "AValueNotTaken", {"--json=yes"}, false, "option --json takes no value (argument 1)"},
+        // The first fault is the one named.
+        RuleCase{"TheFirstFault",
+                 {"foo", "--bogus"},
+                 false,
+                 "unexpected argument \"foo\" (argument 1)"}),
+    test_support::CaseName());
+
+TEST(CommandLine, ShortOptionsSetHelpAndVersion) {
+    host::CommandLine help = parse({"-h"}, host::CommandLineRules{});
+    EXPECT_TRUE(help.help);
+    EXPECT_FALSE(help.version);
+    host::CommandLine version = parse({"-V"}, host::CommandLineRules{});
+    EXPECT_TRUE(version.version);
+    EXPECT_EQ(version.error, "");
+}
+
+// QUARVEL's rules keep its words, with where they stood; "-m" is a word of its own.
+TEST(CommandLine, OperandsKeepTheirPlaces) {
+    host::CommandLine line = host::parse_command_line(
+        6, std::vector<const char*>{"quarvel", "-m", "--rom", "a.bin", "s", "b.bin"}.data());
+    EXPECT_EQ(line.error, "");
+    EXPECT_EQ(line.operands, (std::vector<std::string>{"-m", "s", "b.bin"}));
+    ASSERT_EQ(line.operand_places.size(), 3u);
+    EXPECT_EQ(host::describe_place(line.operand_places[0]), "(argument 1)");
+    EXPECT_EQ(host::describe_place(line.operand_places[1]), "after --rom a.bin (argument 4)");
+    EXPECT_EQ(host::describe_place(line.operand_places[2]), "(argument 5)");
+    EXPECT_EQ(line.rom_options, 1);
+    EXPECT_EQ(line.tail, "-m s b.bin");
+}
+
+// A program reads the environment only for the options it takes.
+TEST(CommandLine, TheEnvironmentOfAnOptionNotTakenIsNotRead) {
+    setenv("QUARVEL_ROM", "env.bin", 1);
+    host::CommandLine line = parse({}, host::CommandLineRules{});
+    unsetenv("QUARVEL_ROM");
+    EXPECT_EQ(line.settings.rom_image, "");
+}
+
+TEST(CommandLine, TheUsageErrorLine) {
+    EXPECT_EQ(host::usage_error_line("talvor", "unexpected argument \"foo\" (argument 1)"),
+              "talvor: unexpected argument \"foo\" (argument 1); try 'talvor --help'");
+}
 
 }  // namespace

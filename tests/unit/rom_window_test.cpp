@@ -500,7 +500,8 @@ TEST(RomCaptProgram, AnUnreadableImageIsReported) {
 TEST(RomCaptProgram, RefusesArguments) {
     TempDir dir;
     EXPECT_EQ(run_rom_capt("", "extra"), 2);
-    EXPECT_NE(dir.read("capt.err").find("unexpected argument extra"), std::string::npos);
+    EXPECT_EQ(dir.read("capt.err"),
+              "rom_capt: unexpected argument \"extra\" (argument 1); try 'rom_capt --help'\n");
     EXPECT_FALSE(fs::exists(dir.path() / "ALL_64K.ROM"));
 }
 
