@@ -23,8 +23,10 @@ failed=""
 for target in $targets; do
     mkdir -p "build-fuzz/corpus/$target"
     # A ROM image is read as its last 64 KiB: let the images grow to that size.
-    max_len=8192
-    [ "$target" = make_record ] && max_len=65600
+    case "$target" in
+    make_record | rom_facts) max_len=65600 ;;
+    *) max_len=8192 ;;
+    esac
     log="build-fuzz/logs/$target.log"
     printf '== fuzz %s for %ss: ' "$target" "$seconds"
     if build-fuzz/tests/fuzz/fuzz_"$target" -max_total_time="$seconds" -timeout=10 \

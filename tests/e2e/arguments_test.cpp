@@ -173,7 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "unexpected argument \"extra.bin\" after --rom a.bin (argument 3)"},
         RefusalCase{"rom_capt_printer", "rom_capt", "--printer out.prn",
                     "unknown option --printer (argument 1)"}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<RefusalCase>& case_info) {
+        return std::string(case_info.param.what);
+    });
 
 bool menu_is_up(const test_support::Screen& s) {
     return s.contains(" Main Menu ");

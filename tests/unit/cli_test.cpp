@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "letters m and s"},
         WordsCase{
             "AnUnknownShortOption", {"-q"}, "", std::nullopt, "unknown option -q (argument 1)"}),
-    [](const testing::TestParamInfo<WordsCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<WordsCase>& case_info) { return case_info.param.name; });
 
 TEST(RunMakeRecord, AnUnreadableImageIsAnErrorNamingIt) {
     test_support::TempDir dir;
