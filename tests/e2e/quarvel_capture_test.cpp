@@ -70,10 +70,20 @@ class CaptureDir : public test_support::WorkDir {
         std::sort(names.begin(), names.end());
         return names;
     }
-    std::string command(const std::string& capture_mode = "write") const {
+    std::string command(const std::string& capture_mode = "write",
+                        const std::string& rom_options = "--rom rom.bin") const {
         return "sh -c " +
                shell_quote("QUARVEL_DATA_DIR=/nonexistent QUARVEL_TEST_CAPTURE=" + capture_mode +
-                           " exec bin/quarvel --rom rom.bin 2> stderr.txt");
+                           " exec bin/quarvel " + rom_options + " 2> stderr.txt");
+    }
+    // The image as the two EPROM halves of an interleaved pair, even.bin and odd.bin.
+    void add_pair_halves() const {
+        std::string halves[2];
+        for (std::size_t i = 0; i < image_.size(); ++i) {
+            halves[i % 2].push_back(image_[i]);
+        }
+        write("even.bin", halves[0]);
+        write("odd.bin", halves[1]);
     }
 
   private:
@@ -219,6 +229,23 @@ TEST(QuarvelCapture, TheRealCaptureProgramsReasonIsOnTheStatusLine) {
     leave(session, dir);
     EXPECT_FALSE(session.transcript().contains("rom_capt"));
     EXPECT_TRUE(fs::is_directory(dir.path() / "ALL_64K.ROM"));
+}
+
+// QUARVEL reads the pair, and hands both halves on, so the capture program writes the
+// window of the image the pair makes.
+TEST(QuarvelCapture, ThePairQuarvelReadsIsThePairTheCaptureProgramReads) {
+    CaptureDir dir(CaptureProgram::real);
+    dir.add_pair_halves();
+    TmuxSession session(dir.command("write", "--rom even.bin --rom odd.bin"), dir.path().string());
+    ASSERT_TRUE(session.wait_until(menu_is_up)) << dir.read("stderr.txt");
+    session.send_keys({"C"});
+    answer(session, name_question, "PAIR");
+    for (const char* question : {"credit for reporting", "Manufacturer of your PC",
+                                 "displayed when you boot", "help us identify"}) {
+        answer(session, question, "");
+    }
+    leave(session, dir);
+    EXPECT_EQ(dir.read("PAIR.rom"), dir.window() + details("", "", "", ""));
 }
 
 struct FailureCase {

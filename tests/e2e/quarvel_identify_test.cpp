@@ -1,43 +1,47 @@
 // QUARVEL identifying a ROM in a real terminal: the exact-match scan with its verdict, the
 // invitation after the last match, and the best-match browse, on the demonstration image
-// and on the BIOS images of Debian's seabios and bochsbios packages. What the screens show
-// is checked against the program's own scan and ranking functions.
+// and on the BIOS images of Debian's seabios and bochsbios packages, against a small
+// database of their own records. The expected records, scores, verdicts and CRCs are
+// written out here, so that a fault in the scan, the ranking or the verdict shows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
-#include <variant>
+#include <utility>
 #include <vector>
 
-#include "host/rom_window.h"
-#include "quarvel/exact_scan.h"
-#include "quarvel/scoring.h"
-#include "records/signature_db.h"
 #include "support/tmux_session.h"
 #include "support/work_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::read_file;
 using test_support::Screen;
 using test_support::shell_quote;
 using test_support::TmuxSession;
 
-// The first `count` signature lines of the shipped database and a count line.
-std::string first_records(std::size_t count) {
-    std::istringstream in(read_file(fs::path(PROJECT_DATA_DIR) / "quarvel.dba"));
-    std::string out;
-    std::string line;
-    std::size_t taken = 0;
-    while (taken < count && std::getline(in, line)) {
-        if (line.rfind("known_bios(", 0) == 0) {
-            out += line + "\n";
-            ++taken;
-        }
+// The records of the fixture database, in file order: the demonstration image's family
+// and the Debian images', each as --make-record made it.
+// clang-format off
+const char* const fixture_records =
+    R"db(known_bios("Quarvel demonstration AT","Quarvel Demo BIOS 1.00","Quarvel project sample data","04/01/91","QVDEMO01","FFFF5","04/01/91","FFFFE","FC","FE000","QV-1000-A","FE010","IBM COMPATIBLE 286 BIOS","FE040","Copyright (C) 1991 Quarvel Project","FE080","Rev 1.00","FE000","0000"))db" "\r\n"
+    R"db(known_bios("Quarvel demonstration AT, later board","Quarvel Demo BIOS 1.10","Quarvel project sample data","09/15/91","QVDEMO02","FFFF5","09/15/91","FFFFE","FC","FE000","QV-1000-B","FE010","IBM COMPATIBLE 286 BIOS","FE040","Copyright (C) 1991 Quarvel Project","FE080","Rev 1.10","FE000","0000"))db" "\r\n"
+    R"db(known_bios("Quarvel demonstration XT","Quarvel Demo XT BIOS 2.0","Quarvel project sample data","11/08/88","QVDEMO03","FFFF5","11/08/88","FFFFE","FE","FE000","QV-88-XT","FE00E","IBM COMPATIBLE XT BIOS","FE040","(C) 1988 Quarvel Project","FE070","V2.0","FE000","0000"))db" "\r\n"
+    R"db(known_bios("Quarvel demonstration PC","Quarvel Demo PC BIOS 1.0","Quarvel project sample data","04/24/81","QVDEMO04","FFFF5","04/24/81","FFFFE","FF","FE000","QV-81","FE008","","FE040","(C) 1981 Quarvel Project","FE060","","FE000","0000"))db" "\r\n"
+    R"db(known_bios("QEMU/KVM PC, Debian seabios bios.bin (128 KiB)","SeaBIOS 1.16.2","Debian package seabios 1.16.2-1","04/01/2014","SEABIOS","FFFF5","06/23/99","FFFFE","FC","F348C","SeaBIOS","F3D19","SMBIOS 3.0","F0000","","F5F88","1.16.2-debian-1.16.2-1","F0000","9827"))db" "\r\n"
+    R"db(known_bios("QEMU/KVM PC, Debian seabios bios-256k.bin (256 KiB)","SeaBIOS 1.16.2","Debian package seabios 1.16.2-1","04/01/2014","SEABI256","FFFF5","06/23/99","FFFFE","FC","F10DD","SeaBIOS","F1037","SMBIOS 3.0","F0000","","F51C8","1.16.2-debian-1.16.2-1","F0000","d774"))db" "\r\n"
+    R"db(known_bios("Bochs PC, Debian bochsbios BIOS-bochs-latest","Bochs BIOS 2.7 (rombios32)","Debian package bochsbios 2.7+dfsg-4+deb12u1","08/01/21","BOCHS27","FFFF5","08/01/21","FFFFE","FC","F0165","$Revision: 14314 $","FD93E","apmbios pcibios pnpbios eltorito rombios32","FCC00","(c) 2001-2021  The Bochs Project","FD975","Bochs 2.7 BIOS","F0000","5a89"))db" "\r\n"
+    ;
+// clang-format on
+
+// A database of `lines` (each ending in CR LF) and its count line.
+std::string database_of(const std::string& lines) {
+    std::size_t count = 0;
+    for (std::size_t at = lines.find("known_bios("); at != std::string::npos;
+         at = lines.find("known_bios(", at + 1)) {
+        ++count;
     }
-    return out + "bios_count(" + std::to_string(taken) + ")\r\n";
+    return lines + "bios_count(" + std::to_string(count) + ")\r\n";
 }
 
 // A working directory with the shipped layouts and a database, QUARVEL run on `rom`.
@@ -48,10 +52,6 @@ class IdentifyDir {
             fs::copy_file(fs::path(PROJECT_DATA_DIR) / name, dir_.path() / name);
         }
         dir_.write("quarvel.dba", database);
-        auto table = records::parse_signature_file(database, "quarvel.dba");
-        table_ = std::move(table).value();
-        auto window = host::load_rom_image(rom);
-        image_ = std::get<host::RomWindow>(std::move(window)).bytes;
     }
     std::string command() const {
         return "sh -c " +
@@ -59,14 +59,10 @@ class IdentifyDir {
                            shell_quote(rom_) + " 2> stderr.txt; echo $? > status.txt");
     }
     const fs::path& path() const { return dir_.path(); }
-    const records::SignatureTable& table() const { return table_; }
-    const quarvel::RomImage& image() const { return image_; }
 
   private:
     std::string rom_;
     test_support::WorkDir dir_{"quarvel-identify"};
-    records::SignatureTable table_;
-    quarvel::RomImage image_{};
 };
 
 bool menu_is_up(const Screen& s) {
@@ -82,41 +78,106 @@ std::string padded(std::string text, std::size_t length) {
     return text;
 }
 
-// The record display's top row: "Database entry NAME     ...  Overall match SCORE%".
+// The record display's top row: "Database entry NAME     ...  Overall match SCORE%", the
+// score in three places.
 bool shows_record(const Screen& s, const std::string& name, int score) {
     const std::string row = s.row(1);
+    std::string match = std::to_string(score);
+    match.insert(0, 3 - match.size(), ' ');
     return row.find("Database entry " + padded(name.substr(0, 8), 8)) != std::string::npos &&
-           row.find("Overall match " + quarvel::score_text(score) + "%") != std::string::npos;
+           row.find("Overall match " + match + "%") != std::string::npos;
 }
 
-bool shows_verdict(const Screen& s, quarvel::Verdict verdict) {
-    const auto& lines = quarvel::verdict_texts(verdict);
-    for (int i = 0; i < 4; ++i) {
+// The verdict's four rows at column 38 of the main window.
+using VerdictRows = std::vector<std::string>;
+const VerdictRows verdict_crc_equal = {std::string(31, ' '), "Your BIOS Signature is in our  ",
+                                       "Database as shown below. Please",
+                                       "inform us if you disagree.     "};
+const VerdictRows verdict_crc_differs = {
+    "Your BIOS Signature is in our  ", "Database as shown below, but   ",
+    "its CRC does not match.  Please", "submit this BIOS and its Info. "};
+const VerdictRows verdict_no_match = {
+    "Your BIOS does not match the   ", "currently displayed database   ",
+    "entry.  The second line of any ", "pair comes from the database.  "};
+
+bool shows_verdict(const Screen& s, const VerdictRows& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         // Column 38 of the interior: the row's first 39 cells hold one-byte characters
         // apart from the frame's three-byte one.
-        if (s.row(3 + i).compare(3 + 38, 31, lines[static_cast<std::size_t>(i)]) != 0) {
+        if (s.row(3 + static_cast<int>(i)).compare(3 + 38, 31, rows[i]) != 0) {
             return false;
         }
     }
     return true;
 }
 
+// A record and its overall score against the image.
+using Ranked = std::vector<std::pair<std::string, int>>;
+
 struct ImageCase {
     std::string name;
     std::string path;
     std::string own_record;  // bios_sig_file of the image's own record in the database
+    std::string crc;         // the CRC of the image over its record's range
+    Ranked all;              // every record of the fixture, best match first
+    Ranked same_model;       // the records of the image's model (FCh), best match first
 };
 
 void PrintTo(const ImageCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+// Equal scores: the record later in the file comes first.
 std::vector<ImageCase> image_cases() {
     return {
-        {"Demo", DEMO_ROM, "QVDEMO01"},
-        {"SeabiosBiosBin", "/usr/share/seabios/bios.bin", "SEABIOS"},
-        {"Seabios256k", "/usr/share/seabios/bios-256k.bin", "SEABI256"},
-        {"BochsLatest", "/usr/share/bochs/BIOS-bochs-latest", "BOCHS27"},
+        {"Demo",
+         DEMO_ROM,
+         "QVDEMO01",
+         "0000",
+         {{"QVDEMO01", 100},
+          {"QVDEMO02", 96},
+          {"QVDEMO04", 57},
+          {"QVDEMO03", 56},
+          {"SEABI256", 10},
+          {"SEABIOS", 8},
+          {"BOCHS27", 6}},
+         {{"QVDEMO01", 100}, {"QVDEMO02", 96}, {"SEABI256", 10}, {"SEABIOS", 8}, {"BOCHS27", 6}}},
+        {"SeabiosBiosBin",
+         "/usr/share/seabios/bios.bin",
+         "SEABIOS",
+         "9827",
+         {{"SEABIOS", 100},
+          {"SEABI256", 14},
+          {"BOCHS27", 10},
+          {"QVDEMO04", 9},
+          {"QVDEMO02", 6},
+          {"QVDEMO01", 6},
+          {"QVDEMO03", 5}},
+         {{"SEABIOS", 100}, {"SEABI256", 14}, {"BOCHS27", 10}, {"QVDEMO02", 6}, {"QVDEMO01", 6}}},
+        {"Seabios256k",
+         "/usr/share/seabios/bios-256k.bin",
+         "SEABI256",
+         "d774",
+         {{"SEABI256", 100},
+          {"BOCHS27", 9},
+          {"QVDEMO04", 9},
+          {"SEABIOS", 7},
+          {"QVDEMO03", 5},
+          {"QVDEMO02", 5},
+          {"QVDEMO01", 5}},
+         {{"SEABI256", 100}, {"BOCHS27", 9}, {"SEABIOS", 7}, {"QVDEMO02", 5}, {"QVDEMO01", 5}}},
+        {"BochsLatest",
+         "/usr/share/bochs/BIOS-bochs-latest",
+         "BOCHS27",
+         "5a89",
+         {{"BOCHS27", 100},
+          {"SEABI256", 13},
+          {"SEABIOS", 5},
+          {"QVDEMO02", 4},
+          {"QVDEMO01", 4},
+          {"QVDEMO04", 3},
+          {"QVDEMO03", 1}},
+         {{"BOCHS27", 100}, {"SEABI256", 13}, {"SEABIOS", 5}, {"QVDEMO02", 4}, {"QVDEMO01", 4}}},
     };
 }
 
@@ -126,62 +187,48 @@ class Identify : public testing::TestWithParam<ImageCase> {
         if (!fs::exists(GetParam().path)) {
             GTEST_SKIP() << GetParam().path
                          << " is not installed (tools/install_deps.sh installs it)";
-        }
+        }  // namespace
     }
 };
 
-TEST_P(Identify, QuickScanShowsEachExactMatchWithItsVerdictThenTheInvitation) {
-    IdentifyDir dir(GetParam().path, read_file(fs::path(PROJECT_DATA_DIR) / "quarvel.dba"));
-    std::vector<quarvel::ExactMatch> matches = quarvel::exact_matches(dir.table(), dir.image());
-    ASSERT_FALSE(matches.empty());
-    const records::SignatureRecord& own = dir.table().records[matches[0].display_index];
-    EXPECT_EQ(own.bios_sig_file, GetParam().own_record);
-    EXPECT_EQ(matches[0].verdict, quarvel::Verdict::a);
-
+TEST_P(Identify, QuickScanShowsTheExactMatchWithItsVerdictThenTheInvitation) {
+    IdentifyDir dir(GetParam().path, database_of(fixture_records));
+    const std::string& own = GetParam().own_record;
     TmuxSession session(dir.command(), dir.path().string());
     ASSERT_TRUE(session.wait_until(menu_is_up));
     session.send_keys({"q"});
-    for (const quarvel::ExactMatch& match : matches) {
-        const std::string& name = dir.table().records[match.display_index].bios_sig_file;
-        ASSERT_TRUE(session.wait_until([&](const Screen& s) {
-            return shows_record(s, name, match.score) && shows_verdict(s, match.verdict);
-        })) << name
-            << "\n"
-            << session.capture().row(1) << "\n"
-            << session.capture().row(3);
-        Screen screen = session.capture();
-        EXPECT_TRUE(
-            screen.contains("Esc to return to Main Menu, F10 to attempt another Exact match"));
-        EXPECT_TRUE(screen.contains(quarvel::crc_text(
-            quarvel::rom_crc(dir.image(), dir.table().records[match.display_index].addr_crc))));
-        session.send_keys({"F10"});
-    }
+    ASSERT_TRUE(session.wait_until([&](const Screen& s) {
+        return shows_record(s, own, 100) && shows_verdict(s, verdict_crc_equal);
+    })) << session.capture().row(1)
+        << "\n"
+        << session.capture().row(3);
+    Screen screen = session.capture();
+    EXPECT_TRUE(screen.contains("Esc to return to Main Menu, F10 to attempt another Exact match"));
+    EXPECT_TRUE(screen.contains(GetParam().crc));
+    // No other record of the fixture matches exactly.
+    session.send_keys({"F10"});
     ASSERT_TRUE(session.wait_until(invitation_is_up)) << session.capture().row(1);
     session.send_keys({"n"});
     ASSERT_TRUE(session.wait_until(menu_is_up));
 
     // Esc at a match goes straight back to the menu.
     session.send_keys({"q"});
-    ASSERT_TRUE(session.wait_until(
-        [&](const Screen& s) { return shows_record(s, own.bios_sig_file, matches[0].score); }));
+    ASSERT_TRUE(session.wait_until([&](const Screen& s) { return shows_record(s, own, 100); }));
     session.send_escape();
     ASSERT_TRUE(session.wait_until(menu_is_up));
     session.send_escape();
     EXPECT_EQ(session.wait_for_exit(), 0);
 }
 
-// The shipped database with a copy of the demonstration record at its end, under another
-// name and with another CRC: the demonstration image then matches two records exactly.
+// The demonstration record and a copy of it after it, under another name and with another
+// CRC: the demonstration image then matches two records exactly.
 std::string database_with_demo_copy() {
-    std::string database = read_file(fs::path(PROJECT_DATA_DIR) / "quarvel.dba");
-    std::string line = database.substr(0, database.find('\n') + 1);
-    EXPECT_EQ(line.rfind("known_bios(\"Quarvel demonstration AT\"", 0), 0u) << line;
-    line.replace(line.find("\"QVDEMO01\""), 10, "\"QVDEMOCP\"");
-    line.replace(line.rfind("\"0000\")"), 7, "\"ffff\")");
-    std::size_t count_line = database.find("bios_count(");
-    long long count = std::stoll(database.substr(count_line + 11));
-    return database.substr(0, count_line) + line + "bios_count(" + std::to_string(count + 1) +
-           ")\r\n";
+    std::string records = fixture_records;
+    std::string line = records.substr(0, records.find('\n') + 1);
+    std::string copy = line;
+    copy.replace(copy.find("\"QVDEMO01\""), 10, "\"QVDEMOCP\"");
+    copy.replace(copy.rfind("\"0000\")"), 7, "\"ffff\")");
+    return database_of(line + copy);
 }
 
 TEST(IdentifyDemo, F10GoesToTheNextExactMatchInFileOrderAndThenToTheInvitation) {
@@ -190,13 +237,13 @@ TEST(IdentifyDemo, F10GoesToTheNextExactMatchInFileOrderAndThenToTheInvitation) 
     ASSERT_TRUE(session.wait_until(menu_is_up));
     session.send_keys({"q"});
     ASSERT_TRUE(session.wait_until([](const Screen& s) {
-        return shows_record(s, "QVDEMO01", 100) && shows_verdict(s, quarvel::Verdict::a);
+        return shows_record(s, "QVDEMO01", 100) && shows_verdict(s, verdict_crc_equal);
     })) << session.capture().row(1);
     session.send_keys({"F10"});
     // The copy: every string agrees, the CRC does not, so its own line shows under the
     // machine's.
     ASSERT_TRUE(session.wait_until([](const Screen& s) {
-        return shows_record(s, "QVDEMOCP", 100) && shows_verdict(s, quarvel::Verdict::b) &&
+        return shows_record(s, "QVDEMOCP", 100) && shows_verdict(s, verdict_crc_differs) &&
                s.contains("ffff");
     })) << session.capture().row(1);
     session.send_keys({"F10"});
@@ -207,16 +254,14 @@ TEST(IdentifyDemo, F10GoesToTheNextExactMatchInFileOrderAndThenToTheInvitation) 
     EXPECT_EQ(session.wait_for_exit(), 0);
 }
 
-// Browses every candidate with F10, checking each display against the ranking.
-void browse_all(TmuxSession& session, const std::vector<quarvel::RankedRecord>& ranked,
-                const records::SignatureTable& table) {
-    for (const quarvel::RankedRecord& entry : ranked) {
-        const std::string& name = table.records[entry.display_index].bios_sig_file;
-        ASSERT_TRUE(session.wait_until([&](const Screen& s) {
-            return shows_record(s, name, entry.score) &&
+// Browses every candidate with F10, checking each display against the expected ranking.
+void browse_all(TmuxSession& session, const Ranked& ranked) {
+    for (const auto& [name, score] : ranked) {
+        ASSERT_TRUE(session.wait_until([&, n = name, m = score](const Screen& s) {
+            return shows_record(s, n, m) &&
                    s.contains("Press F10 for next worst match, Press Esc to Quit");
         })) << name
-            << " " << entry.score << "\n"
+            << " " << score << "\n"
             << session.capture().row(1);
         session.send_keys({"F10"});
     }
@@ -224,61 +269,44 @@ void browse_all(TmuxSession& session, const std::vector<quarvel::RankedRecord>& 
 }
 
 TEST_P(Identify, BestMatchBrowsesEveryCandidateBestFirst) {
-    // The database's first records, so that every one can be browsed; the image's own
-    // record is among them.
-    IdentifyDir dir(GetParam().path, first_records(24));
-    ASSERT_NE(records::find_by_sig_file(dir.table(), GetParam().own_record), nullptr);
-    std::vector<quarvel::RankedRecord> same = quarvel::rank_records(dir.table(), dir.image(), true);
-    std::vector<quarvel::RankedRecord> all = quarvel::rank_records(dir.table(), dir.image(), false);
-    ASSERT_GT(all.size(), same.size());
-    EXPECT_EQ(same[0].bios_sig_file, GetParam().own_record);
-    EXPECT_EQ(same[0].score, 100);
-    for (std::size_t i = 1; i < all.size(); ++i) {
-        ASSERT_GE(all[i - 1].score, all[i].score);
-        if (all[i - 1].score == all[i].score) {
-            EXPECT_GT(all[i - 1].index, all[i].index);  // equal scores: later in file first
-        }
-    }
-
+    IdentifyDir dir(GetParam().path, database_of(fixture_records));
     TmuxSession session(dir.command(), dir.path().string());
     ASSERT_TRUE(session.wait_until(menu_is_up));
     session.send_keys({"b"});
-    browse_all(session, same, dir.table());
+    browse_all(session, GetParam().same_model);
     session.send_keys({"a"});
-    browse_all(session, all, dir.table());
+    browse_all(session, GetParam().all);
 
     // Esc in the middle of the browse returns to the menu.
+    const Ranked& all = GetParam().all;
     session.send_keys({"a"});
     ASSERT_TRUE(session.wait_until(
-        [&](const Screen& s) { return shows_record(s, all[0].bios_sig_file, all[0].score); }));
+        [&](const Screen& s) { return shows_record(s, all[0].first, all[0].second); }));
     session.send_keys({"F10"});
     ASSERT_TRUE(session.wait_until(
-        [&](const Screen& s) { return shows_record(s, all[1].bios_sig_file, all[1].score); }));
+        [&](const Screen& s) { return shows_record(s, all[1].first, all[1].second); }));
     session.send_escape();
     ASSERT_TRUE(session.wait_until(menu_is_up));
     session.send_escape();
     EXPECT_EQ(session.wait_for_exit(), 0);
 }
 
-TEST_P(Identify, AbsoluteBestMatchOnTheWholeDatabaseStartsWithTheImagesOwnRecord) {
-    IdentifyDir dir(GetParam().path, read_file(fs::path(PROJECT_DATA_DIR) / "quarvel.dba"));
-    std::vector<quarvel::RankedRecord> all = quarvel::rank_records(dir.table(), dir.image(), false);
-    ASSERT_EQ(all.size(), dir.table().records.size());
-    EXPECT_EQ(all[0].bios_sig_file, GetParam().own_record);
-
+// The image's own record comes first with the verdict of an exact match, the records that
+// follow with the verdict of one that does not match.
+TEST_P(Identify, AbsoluteBestMatchShowsEachRecordsVerdict) {
+    IdentifyDir dir(GetParam().path, database_of(fixture_records));
+    const Ranked& all = GetParam().all;
     TmuxSession session(dir.command(), dir.path().string());
     ASSERT_TRUE(session.wait_until(menu_is_up));
     session.send_keys({"a"});
-    for (std::size_t i = 0; i < 6; ++i) {
-        const std::string& name = dir.table().records[all[i].display_index].bios_sig_file;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const VerdictRows& verdict = i == 0 ? verdict_crc_equal : verdict_no_match;
         ASSERT_TRUE(session.wait_until([&](const Screen& s) {
-            return shows_record(s, name, all[i].score);
-        })) << name
+            return shows_record(s, all[i].first, all[i].second) && shows_verdict(s, verdict);
+        })) << all[i].first
             << "\n"
-            << session.capture().row(1);
-        if (i == 0) {
-            EXPECT_TRUE(shows_verdict(session.capture(), quarvel::Verdict::a));
-        }
+            << session.capture().row(1) << "\n"
+            << session.capture().row(3);
         session.send_keys({"F10"});
     }
     session.send_escape();

@@ -26,14 +26,16 @@ class RomDir : public test_support::WorkDir {
         add_shipped_data();
         add_blank_rom();
         write("empty.bin", "");
+        write("half.bin", std::string(32768, '\xFF'));
         fs::create_directory(path() / "folder.bin");
     }
     // QUARVEL with `environment` and `arguments`, its standard error into a file; the
     // pane's exit status is QUARVEL's.
     std::string command(const std::string& environment, const std::string& arguments) const {
-        return "sh -c " + shell_quote("unset QUARVEL_ROM; QUARVEL_DATA_DIR=/nonexistent " +
-                                      environment + " exec " + std::string(QUARVEL_BIN) + " " +
-                                      arguments + " 2> stderr.txt");
+        return "sh -c " +
+               shell_quote("unset QUARVEL_ROM QUARVEL_ROM_ODD; QUARVEL_DATA_DIR=/nonexistent " +
+                           environment + " exec " + std::string(QUARVEL_BIN) + " " + arguments +
+                           " 2> stderr.txt");
     }
 };
 
@@ -74,7 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "quarvel: cannot read the ROM image folder.bin: Is a directory"},
         RomCase{"empty", "", "--rom empty.bin",
                 "quarvel: cannot use the ROM image empty.bin: the file is empty"},
-        RomCase{"option_without_value", "", "--rom", "quarvel: option --rom needs a value"}),
+        RomCase{"option_without_value", "", "--rom", "quarvel: option --rom needs a value"},
+        RomCase{"halves_of_different_sizes", "", "--rom rom.bin --rom half.bin",
+                "quarvel: cannot interleave rom.bin (65536 bytes) with half.bin (32768 bytes): "
+                "the two halves of a pair are of the same size"},
+        RomCase{"missing_odd_half", "", "--rom rom.bin --rom gone.bin",
+                "quarvel: cannot read the ROM image gone.bin: No such file or directory"},
+        RomCase{"a_third_image", "", "--rom rom.bin --rom half.bin --rom empty.bin",
+                "not a third file empty.bin"},
+        RomCase{"odd_half_without_an_even_half", "QUARVEL_ROM_ODD=half.bin", "",
+                "QUARVEL_ROM_ODD names the odd half of a pair, but QUARVEL_ROM names no even "
+                "half"}),
     [](const testing::TestParamInfo<RomCase>& case_info) {
         return std::string(case_info.param.label);
     });
