@@ -31,17 +31,9 @@ constexpr const char* usage_text =
 
 int main(int argc, char** argv) {
     host::CommandLine command_line = host::parse_command_line(argc, argv, host::CommandLineRules{});
-    if (!command_line.error.empty()) {
-        std::fprintf(stderr, "%s\n", host::usage_error_line("korvath", command_line.error).c_str());
-        return 2;
-    }
-    if (command_line.help) {
-        std::fputs(usage_text, stdout);
-        return 0;
-    }
-    if (command_line.version) {
-        std::printf("korvath %s\n", version::korvath_version);
-        return 0;
+    if (auto answered = host::answer_command_line(command_line, "korvath", version::korvath_version,
+                                                  usage_text)) {
+        return *answered;
     }
 
     korvath::Outcome outcome;

@@ -54,17 +54,9 @@ int main(int argc, char** argv) {
     if (command_line.error.empty() && !request.error.empty()) {
         command_line.error = request.error;
     }
-    if (!command_line.error.empty()) {
-        std::fprintf(stderr, "%s\n", host::usage_error_line("quarvel", command_line.error).c_str());
-        return 2;
-    }
-    if (command_line.help) {
-        std::fputs(usage_text, stdout);
-        return 0;
-    }
-    if (command_line.version) {
-        std::printf("quarvel %s\n", version::system_version);
-        return 0;
+    if (auto answered = host::answer_command_line(command_line, "quarvel", version::system_version,
+                                                  usage_text)) {
+        return *answered;
     }
 
     if (request.mode != quarvel::CliMode::interactive) {

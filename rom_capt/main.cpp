@@ -32,18 +32,9 @@ int main(int argc, char** argv) {
     host::CommandLineRules rules;
     rules.rom = true;
     host::CommandLine command_line = host::parse_command_line(argc, argv, rules);
-    if (!command_line.error.empty()) {
-        std::fprintf(stderr, "%s\n",
-                     host::usage_error_line("rom_capt", command_line.error).c_str());
-        return 2;
-    }
-    if (command_line.help) {
-        std::fputs(usage_text, stdout);
-        return 0;
-    }
-    if (command_line.version) {
-        std::printf("rom_capt %s\n", version::system_version);
-        return 0;
+    if (auto answered = host::answer_command_line(command_line, "rom_capt", version::system_version,
+                                                  usage_text)) {
+        return *answered;
     }
 
     auto rom = host::open_rom_window(

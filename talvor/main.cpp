@@ -24,23 +24,13 @@ constexpr const char* usage_text =
     "Exit status: 0 after a complete run, 1 after a fatal stop (the message is also on\n"
     "standard error, with the database line), 2 for a wrong command line.\n";
 
-constexpr int exit_usage = 2;
-
 }  // namespace
 
 int main(int argc, char** argv) {
     host::CommandLine command_line = host::parse_command_line(argc, argv, host::CommandLineRules{});
-    if (!command_line.error.empty()) {
-        std::fprintf(stderr, "%s\n", host::usage_error_line("talvor", command_line.error).c_str());
-        return exit_usage;
-    }
-    if (command_line.help) {
-        std::fputs(usage_text, stdout);
-        return 0;
-    }
-    if (command_line.version) {
-        std::printf("talvor %s\n", version::system_version);
-        return 0;
+    if (auto answered = host::answer_command_line(command_line, "talvor", version::system_version,
+                                                  usage_text)) {
+        return *answered;
     }
     host::PlainConsole console = host::PlainConsole::standard_output();
     host::PlainConsole errors = host::PlainConsole::standard_error();

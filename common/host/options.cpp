@@ -1,5 +1,6 @@
 #include "host/options.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -179,6 +180,23 @@ std::string describe_place(const ArgumentPlace& place) {
 std::string usage_error_line(std::string_view program, std::string_view error) {
     return std::string(program) + ": " + std::string(error) + "; try '" + std::string(program) +
            " --help'";
+}
+
+std::optional<int> answer_command_line(const CommandLine& command_line, std::string_view program,
+                                       std::string_view version, std::string_view usage_text) {
+    if (!command_line.error.empty()) {
+        std::fprintf(stderr, "%s\n", usage_error_line(program, command_line.error).c_str());
+        return 2;
+    }
+    if (command_line.help) {
+        std::fwrite(usage_text.data(), 1, usage_text.size(), stdout);
+        return 0;
+    }
+    if (command_line.version) {
+        std::printf("%s %s\n", std::string(program).c_str(), std::string(version).c_str());
+        return 0;
+    }
+    return std::nullopt;
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 // options are removed before the program sees its own option letters.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,5 +67,12 @@ std::string describe_place(const ArgumentPlace& place);
 // The one line a program writes for a wrong command line, without its line end:
 // "talvor: unexpected argument "foo" (argument 1); try 'talvor --help'".
 std::string usage_error_line(std::string_view program, std::string_view error);
+
+// What a program answers before it starts its work: a wrong command line (the
+// usage_error_line on standard error, exit status 2), --help (`usage_text` on standard
+// output, exit status 0) and --version ("<program> <version>", exit status 0). Empty when
+// the program goes on.
+std::optional<int> answer_command_line(const CommandLine& command_line, std::string_view program,
+                                       std::string_view version, std::string_view usage_text);
 
 }  // namespace host
