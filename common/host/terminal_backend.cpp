@@ -61,6 +61,49 @@ termios raw_mode(const termios& saved) {
     return raw;
 }
 
+// The shell gives a continued job the foreground before it continues it (fg) or not at all
+// (bg, or a SIGCONT from elsewhere), and fg sends no second SIGCONT to a job that already
+// runs. So a program continued in the background asks for the terminal at once: the kernel
+// answers a background process that changes the terminal's modes by stopping it with
+// SIGTTOU, the shell reports it stopped, and its fg continues it in the foreground, where
+// the same call then succeeds. Nothing polls in the meantime: the process is stopped.
+// `modes` are what the call sets once it succeeds. False when the program can never be
+// in the foreground (an orphaned process group, or a terminal that is not ours any more).
+bool wait_for_foreground(int tty_fd, const termios& modes) {
+    struct sigaction stop_action {};
+    stop_action.sa_handler = SIG_DFL;
+    sigemptyset(&stop_action.sa_mask);
+    struct sigaction old_action {};
+    ::sigaction(SIGTTOU, &stop_action, &old_action);  // even where SIGTTOU was ignored
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigset_t old_mask;
+    ::sigprocmask(SIG_UNBLOCK, &ttou, &old_mask);
+    bool foreground = false;
+    for (;;) {
+        pid_t owner = ::tcgetpgrp(tty_fd);
+        if (owner == ::getpgrp()) {
+            foreground = true;
+            break;
+        }
+        if (owner < 0) {
+            break;  // no longer our controlling terminal
+        }
+        if (::tcsetattr(tty_fd, TCSANOW, &modes) != 0 && errno == EINTR) {
+            continue;
+        }
+        if (::tcgetpgrp(tty_fd) != ::getpgrp()) {
+            // Neither stopped nor given the foreground: an orphaned process group, which no
+            // shell can bring back.
+            break;
+        }
+    }
+    ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    ::sigaction(SIGTTOU, &old_action, nullptr);
+    return foreground;
+}
+
 // ---- the back end ---------------------------------------------------------------------
 
 class TerminalBackend;
@@ -90,7 +133,6 @@ class TerminalBackend final : public Backend {
     // After a stop: waits until the program is in the foreground, takes the terminal and
     // draws everything again. False when it can never be in the foreground again.
     bool regain_terminal();
-    bool wait_for_foreground();
     // Ctrl+C and Ctrl+Z as the terminal itself treats them outside raw mode.
     void act_on_job_key(const BiosKey& key);
     void read_input();
@@ -137,10 +179,19 @@ base::Result<void> TerminalBackend::open() {
                            std::strerror(errno) +
                            "); start the program from a terminal window or a text console"};
     }
-    if (!::isatty(tty.get()) || ::tcgetattr(tty.get(), &terminal_state.saved) != 0) {
+    termios current{};
+    if (!::isatty(tty.get()) || ::tcgetattr(tty.get(), &current) != 0) {
         return base::Error{
             "not on a terminal: /dev/tty is no terminal; start the program from a terminal "
             "window or a text console"};
+    }
+    // Started in the background: stopped here until fg. The modes to keep are those the
+    // shell leaves for its foreground job.
+    if (!wait_for_foreground(tty.get(), current) ||
+        ::tcgetattr(tty.get(), &terminal_state.saved) != 0) {
+        return base::Error{
+            "not in the foreground of its terminal, and no shell can bring it there; start "
+            "the program from an interactive shell"};
     }
     auto profile = profile_terminal();
     if (!profile) {
@@ -242,47 +293,6 @@ bool TerminalBackend::handle_events() {
     return must_repaint;
 }
 
-// The shell gives a continued job the foreground before it continues it (fg) or not at all
-// (bg, or a SIGCONT from elsewhere), and fg sends no second SIGCONT to a job that already
-// runs. So a program continued in the background asks for the terminal at once: the kernel
-// answers a background process that changes the terminal's modes by stopping it with
-// SIGTTOU, the shell reports it stopped, and its fg continues it in the foreground, where
-// the same call then succeeds. Nothing polls in the meantime: the process is stopped.
-bool TerminalBackend::wait_for_foreground() {
-    struct sigaction stop_action {};
-    stop_action.sa_handler = SIG_DFL;
-    sigemptyset(&stop_action.sa_mask);
-    struct sigaction old_action {};
-    ::sigaction(SIGTTOU, &stop_action, &old_action);  // even where SIGTTOU was ignored
-    sigset_t ttou;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    sigset_t old_mask;
-    ::sigprocmask(SIG_UNBLOCK, &ttou, &old_mask);
-    bool foreground = false;
-    for (;;) {
-        pid_t owner = ::tcgetpgrp(tty_.get());
-        if (owner == ::getpgrp()) {
-            foreground = true;
-            break;
-        }
-        if (owner < 0) {
-            break;  // no longer our controlling terminal
-        }
-        if (::tcsetattr(tty_.get(), TCSANOW, &terminal_state.raw) != 0 && errno == EINTR) {
-            continue;
-        }
-        if (::tcgetpgrp(tty_.get()) != ::getpgrp()) {
-            // Neither stopped nor given the foreground: an orphaned process group, which no
-            // shell can bring back.
-            break;
-        }
-    }
-    ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-    ::sigaction(SIGTTOU, &old_action, nullptr);
-    return foreground;
-}
-
 bool TerminalBackend::regain_terminal() {
     if (!terminal_state.taken || terminal_state.released) {
         terminal_state.continued = 0;
@@ -291,7 +301,7 @@ bool TerminalBackend::regain_terminal() {
     // Not ours until we have it again: nothing is drawn, and a signal that ends the program
     // meanwhile leaves the terminal to the shell.
     terminal_state.suspended = 1;
-    if (!wait_for_foreground()) {
+    if (!wait_for_foreground(tty_.get(), terminal_state.raw)) {
         return false;
     }
     // A stop between taking the terminal and saying so would leave it in raw mode.

@@ -222,6 +222,31 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(case_info.param.name);
     });
 
+// Started in the background, the program waits, stopped, until fg brings it to the
+// foreground, and draws nothing over the shell meanwhile.
+TEST(JobControlStart, InTheBackgroundWaitsForFg) {
+    const Program program = quarvel();
+    ProgramDir dir;
+    Shell shell(dir);
+    shell.run(program.command + " &");
+    int pid = -1;
+    ASSERT_TRUE(shell.session.wait_until([&](const Screen&) {
+        pid = test_support::find_process_below(shell.session.pane_pid(), program.binary);
+        return pid > 0;
+    }));
+    ASSERT_TRUE(test_support::wait_for_process_state(pid, 'T'));
+    EXPECT_FALSE(program.up(shell.session));
+    EXPECT_FALSE(shell.session.alternate_screen());
+    shell.type("fg");
+    EXPECT_TRUE(shell.session.wait_until([&](const Screen&) { return program.up(shell.session); }));
+    EXPECT_TRUE(program.keys_work(shell.session));
+    int before = count_prompts(shell.session.transcript());
+    shell.session.send_escape();
+    ASSERT_TRUE(shell.session.wait_until(
+        [&](const Screen&) { return count_prompts(shell.session.transcript()) > before; }));
+    EXPECT_EQ(shell.last_status(), "0");
+}
+
 // Where the user is when Ctrl+C is typed, reached from the program's start.
 struct InterruptCase {
     const char* name;
