@@ -11,6 +11,14 @@
 
 namespace test_support {
 
+// A ROM of one byte value throughout.
+inline quarvel::RomImage rom_filled(std::uint8_t byte) {
+    quarvel::RomImage rom;
+    rom.fill(byte);
+    return rom;
+}
+
+// Writes `bytes` from `offset` on, wrapping round within the segment.
 inline void put_bytes(quarvel::RomImage& rom, std::uint16_t offset, std::string_view bytes) {
     for (char c : bytes) {
         rom[offset] = static_cast<std::uint8_t>(c);

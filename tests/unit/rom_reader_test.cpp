@@ -6,22 +6,13 @@
 #include <ostream>
 #include <string>
 
+#include "support/rom_fixture.h"
+
 namespace {
 
 using quarvel::RomImage;
-
-RomImage rom_filled(std::uint8_t byte) {
-    RomImage rom;
-    rom.fill(byte);
-    return rom;
-}
-
-void put(RomImage& rom, std::uint16_t offset, std::string_view bytes) {
-    for (char c : bytes) {
-        rom[offset] = static_cast<std::uint8_t>(c);
-        offset = static_cast<std::uint16_t>(offset + 1);
-    }
-}
+using test_support::put_bytes;
+using test_support::rom_filled;
 
 struct OffsetCase {
     std::string name;
@@ -80,14 +71,14 @@ TEST(RomTextAt, ModelByteReadAsTextShowsItselfOrADot) {
 
 TEST(RomTextAt, MapsBytesOutsidePrintableRangeToDot) {
     RomImage rom = rom_filled(0);
-    put(rom, 0x100, std::string("\x1F\x20\x7F\x80\x00\xFF", 6));
+    put_bytes(rom, 0x100, std::string("\x1F\x20\x7F\x80\x00\xFF", 6));
     EXPECT_EQ(quarvel::rom_text_at(rom, "F0100", "123456"), "\xFA \x7F\xFA\xFA\xFA");
 }
 
 TEST(RomTextAt, HasTheRecordStringsLengthAndWrapsAtTheSegmentEnd) {
     RomImage rom = rom_filled('.');
-    put(rom, 0xFFFC, "ABCD");
-    put(rom, 0x0000, "EFG");
+    put_bytes(rom, 0xFFFC, "ABCD");
+    put_bytes(rom, 0x0000, "EFG");
     EXPECT_EQ(quarvel::rom_text_at(rom, "FFFFC", "1234567"), "ABCDEFG");
     EXPECT_EQ(quarvel::rom_text_at(rom, "FFFFC", "12"), "AB");
 }
