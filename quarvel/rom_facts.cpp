@@ -725,8 +725,10 @@ const Run* product_before(const std::vector<Run>& runs, std::size_t r) {
             break;
         }
         std::string low = lower_case(before.text);
+        // Not the notice of the machine the BIOS imitates ("IBM COMPATIBLE 286 BIOS").
         bool product = before.text.size() <= 64 && low.find("bios") != std::string::npos &&
-                       !names_something_else(low) && find_version_mark(low).at == std::string::npos;
+                       low.find("compatible") == std::string::npos && !names_something_else(low) &&
+                       find_version_mark(low).at == std::string::npos;
         if (product) {
             return &before;
         }

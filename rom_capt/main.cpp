@@ -1,7 +1,8 @@
 // ROM_CAPT: writes the 64 KiB ROM segment F000h into ALL_64K.ROM in the current
 // directory, for QUARVEL's submission files. It reads the same ROM window as QUARVEL: the
-// image named by --rom FILE or QUARVEL_ROM (QUARVEL hands its own on), else the machine's
-// ROM. The file is written whole or not at all; the exit status is 0 only when it was.
+// image named by --rom FILE or QUARVEL_ROM, or the interleaved pair of --rom twice or
+// QUARVEL_ROM and QUARVEL_ROM_ODD (QUARVEL hands its own on), else the machine's ROM. The
+// file is written whole or not at all; the exit status is 0 only when it was.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -16,10 +17,12 @@
 namespace {
 
 constexpr const char* usage_text =
-    "Usage: rom_capt [--rom FILE]\n"
+    "Usage: rom_capt [--rom FILE [--rom ODD]]\n"
     "Writes the 64 KiB BIOS ROM at F0000h into ALL_64K.ROM in the current directory.\n"
     "\n"
-    "  --rom FILE       take the ROM from an image instead of this machine (or QUARVEL_ROM)\n"
+    "  --rom FILE       take the ROM from an image instead of this machine (or QUARVEL_ROM);\n"
+    "                   twice, the even and the odd half of an interleaved EPROM pair\n"
+    "                   (or QUARVEL_ROM_ODD)\n"
     "  -h, --help       show this text\n"
     "  -V, --version    show the version\n"
     "\n"
