@@ -46,13 +46,16 @@ class Shell {
                   dir.path().string()) {
         EXPECT_TRUE(session.wait_for_text(prompt));
     }
+    // Does `action` (keys typed) and waits until the shell prompts again.
+    bool until_prompt(const std::function<void()>& action) {
+        int before = count_prompts(session.transcript());
+        action();
+        return session.wait_until(
+            [&](const Screen&) { return count_prompts(session.transcript()) > before; });
+    }
     // Types a command line and waits until the shell prompts again.
     void run(const std::string& line) {
-        int before = count_prompts(session.transcript());
-        type(line);
-        EXPECT_TRUE(session.wait_until([&](const Screen&) {
-            return count_prompts(session.transcript()) > before;
-        })) << line;
+        EXPECT_TRUE(until_prompt([&] { type(line); })) << line;
     }
     // Types a command line without waiting for the shell.
     void type(const std::string& line) {
@@ -150,14 +153,20 @@ int start(Shell& shell, const Program& program) {
 
 // Ctrl+Z: the program stops and the shell has its own screen back.
 void suspend(Shell& shell, const Program& program, int pid) {
-    int before = count_prompts(shell.session.transcript());
-    shell.session.send_keys({"C-z"});
+    ASSERT_TRUE(shell.until_prompt([&] { shell.session.send_keys({"C-z"}); }));
     ASSERT_TRUE(test_support::wait_for_process_state(pid, 'T')) << program.name;
-    ASSERT_TRUE(shell.session.wait_until(
-        [&](const Screen&) { return count_prompts(shell.session.transcript()) > before; }));
     EXPECT_FALSE(shell.session.alternate_screen());
     EXPECT_TRUE(shell.session.transcript().contains("Stopped"));
     EXPECT_FALSE(program.up(shell.session));
+}
+
+// Test cases print as their names.
+template <typename Case>
+requires requires(const Case& c) {
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
 }
 
 enum class Resume { fg, bg_then_fg, sigcont_then_fg };
@@ -167,10 +176,6 @@ struct JobCase {
     Program (*program)();
     Resume resume;
 };
-
-void PrintTo(const JobCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class JobControl : public testing::TestWithParam<JobCase> {};
 
@@ -202,10 +207,7 @@ TEST_P(JobControl, SuspendedProgramComesBackWholeAndReadsKeys) {
     EXPECT_TRUE(shell.session.wait_until([&](const Screen&) { return program.up(shell.session); }));
     EXPECT_TRUE(program.keys_work(shell.session));
 
-    int before = count_prompts(shell.session.transcript());
-    shell.session.send_escape();
-    ASSERT_TRUE(shell.session.wait_until(
-        [&](const Screen&) { return count_prompts(shell.session.transcript()) > before; }));
+    ASSERT_TRUE(shell.until_prompt([&] { shell.session.send_escape(); }));
     EXPECT_EQ(shell.last_status(), "0");
     EXPECT_FALSE(shell.session.alternate_screen());
 }
@@ -240,10 +242,7 @@ TEST(JobControlStart, InTheBackgroundWaitsForFg) {
     shell.type("fg");
     EXPECT_TRUE(shell.session.wait_until([&](const Screen&) { return program.up(shell.session); }));
     EXPECT_TRUE(program.keys_work(shell.session));
-    int before = count_prompts(shell.session.transcript());
-    shell.session.send_escape();
-    ASSERT_TRUE(shell.session.wait_until(
-        [&](const Screen&) { return count_prompts(shell.session.transcript()) > before; }));
+    ASSERT_TRUE(shell.until_prompt([&] { shell.session.send_escape(); }));
     EXPECT_EQ(shell.last_status(), "0");
 }
 
@@ -253,10 +252,6 @@ struct InterruptCase {
     Program (*program)();
     std::function<void(TmuxSession&)> go_there;
 };
-
-void PrintTo(const InterruptCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class CtrlC : public testing::TestWithParam<InterruptCase> {};
 
@@ -268,10 +263,7 @@ TEST_P(CtrlC, EndsTheProgramWithStatus130AndTheTerminalRestored) {
     int pid = start(shell, program);
     ASSERT_GT(pid, 0);
     GetParam().go_there(shell.session);
-    int before = count_prompts(shell.session.transcript());
-    shell.session.send_keys({"C-c"});
-    ASSERT_TRUE(shell.session.wait_until(
-        [&](const Screen&) { return count_prompts(shell.session.transcript()) > before; }));
+    ASSERT_TRUE(shell.until_prompt([&] { shell.session.send_keys({"C-c"}); }));
     EXPECT_EQ(shell.last_status(), "130");
     EXPECT_EQ(test_support::process_state(pid), '\0');  // gone
     EXPECT_FALSE(shell.session.alternate_screen());
