@@ -189,7 +189,7 @@ constexpr std::array known_names = {
     KnownName{"Patterson Lab", "Patterson Labs", Tier::bios_maker, true, false},
     KnownName{"GLaBIOS", "GLaBIOS", Tier::bios_maker, false, false},
     KnownName{"SeaBIOS", "SeaBIOS", Tier::bios_maker, false, false},
-    KnownName{"Bochs Project", "Bochs", Tier::bios_maker},
+    KnownName{"Bochs Project", "Bochs", Tier::bios_maker, true, false},
     KnownName{"IBM", "IBM", Tier::machine_maker, false},
     KnownName{"International Business Machines", "IBM"},
     KnownName{"COMPAQ", "Compaq"},
@@ -474,11 +474,15 @@ void add_name_claims(const Run& run, std::vector<Claim>& claims) {
             if (names_what_is_imitated(low, end) || before.find("not ") != std::string_view::npos) {
                 continue;
             }
+            // The name holds the word BIOS itself ("AMIBIOS", "SeaBIOS"), or the word
+            // follows it in the same clause.
             std::size_t bios = low.find("bios", at);
-            bool sign_on = bios != std::string::npos && bios <= end + 24 &&
-                           low.substr(end, bios - end).find_first_of(".,;:") == std::string::npos;
+            bool in_name = bios != std::string::npos && bios < end;
+            bool sign_on =
+                in_name || (bios != std::string::npos && bios <= end + 24 &&
+                            low.substr(end, bios - end).find_first_of(".,;:") == std::string::npos);
             // Another name nearer the word BIOS is the one the sign-on gives.
-            if (sign_on) {
+            if (sign_on && !in_name) {
                 NameAt nearer =
                     first_known_name(std::string_view(run.text).substr(end, bios - end));
                 sign_on = nearer.name == nullptr || nearer.name->maker == name.maker;

@@ -314,6 +314,10 @@ std::vector<RealCase> real_cases() {
          "Ver: 0.4.0-8X", "", ""},
         {"NameSpeltInCodePage437", "roms/v20xt/peterv203.75.bin", "", RomKind::system,
          "Peter K\x94hlmann", "V20-BIOS Version 3.75 c't", "", ""},
+        {"SeaBios", "/usr/share/seabios/bios.bin", "", RomKind::system, "SeaBIOS", "", "",
+         "06/23/99"},
+        {"Bochs", "/usr/share/bochs/BIOS-bochs-latest", "", RomKind::system, "Bochs", "", "",
+         "08/01/21"},
         {"NotASystemBios", "roms/ibmps1es/F80000_DE.BIN", "", RomKind::other, "IBM", "", "",
          "05/24/90"},
         {"EvenHalfAlone", "rom-pairs/ibmat/BIOS_5170_10JAN84_U27.BIN", "", RomKind::half, "", "",
@@ -326,13 +330,17 @@ std::vector<RealCase> real_cases() {
 class RomFactsOfRealImages : public testing::TestWithParam<RealCase> {};
 
 TEST_P(RomFactsOfRealImages, AreWhatTheImageSays) {
+    const RealCase& c = GetParam();
     fs::path roms = test_support::shared_roms_dir();
-    if (roms.empty()) {
+    bool installed = c.even.front() == '/';  // an image of a Debian package
+    if (installed && !fs::exists(c.even)) {
+        GTEST_SKIP() << c.even << " is not installed (tools/install_deps.sh installs it)";
+    }
+    if (!installed && roms.empty()) {
         GTEST_SKIP() << "no ROM image folder (../shared/roms beside the source tree, or "
                         "QUARVEL_ROMS_DIR): the real BIOS images are not tested";
     }
-    fs::path shared = roms.parent_path();
-    const RealCase& c = GetParam();
+    fs::path shared = installed ? fs::path("/") : roms.parent_path();
     auto rom = c.odd.empty()
                    ? host::load_rom_image((shared / c.even).string())
                    : host::load_rom_pair((shared / c.even).string(), (shared / c.odd).string());
