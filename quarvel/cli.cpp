@@ -1,17 +1,16 @@
 #include "quarvel/cli.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <variant>
 
 #include "host/files.h"
 #include "host/rom_window.h"
 #include "quarvel/identify.h"
 #include "quarvel/make_record.h"
+#include "quarvel/parallel.h"
 #include "quarvel/rom_facts.h"
 #include "quarvel/rom_pairing.h"
 #include "records/signature_db.h"
@@ -210,32 +209,6 @@ bool is_option_letters(std::string_view word) {
     return letter;
 }
 
-void run_on_all_cores(std::size_t count, const std::function<void(std::size_t)>& work,
-                      unsigned threads) {
-    if (threads == 0) {
-        threads = std::max(1u, std::thread::hardware_concurrency());
-    }
-    threads = static_cast<unsigned>(std::min<std::size_t>(threads, count));
-    std::atomic<std::size_t> next{0};
-    auto worker = [&]() {
-        for (std::size_t i = next++; i < count; i = next++) {
-            work(i);
-        }
-    };
-    if (threads <= 1) {
-        worker();
-        return;
-    }
-    std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) {
-        pool.emplace_back(worker);
-    }
-    for (std::thread& thread : pool) {
-        thread.join();
-    }
-}
-
 const std::vector<host::LongOption>& cli_long_options() {
     static const std::vector<host::LongOption> options = {
         {"identify", false},   {"json", false}, {"top", true},    {"make-record", false},
@@ -388,6 +361,12 @@ CliOutput run_identify(const CliRequest& request, const host::HostSettings& sett
 
     std::vector<NamedUnit> units = named_units(request, settings);
     std::vector<ImageReport> reports(units.size());
+    // The images share the threads; with fewer images than threads, each image's records
+    // are split among the threads it has.
+    const unsigned threads = thread_count(request.threads);
+    const unsigned image_threads = static_cast<unsigned>(
+        std::max<std::size_t>(1, std::min<std::size_t>(threads, units.size())));
+    const unsigned record_threads = std::max(1u, threads / image_threads);
     auto identify_one = [&](std::size_t i) {
         NamedUnit& unit = units[i];
         if (!unit.window) {
@@ -395,8 +374,8 @@ CliOutput run_identify(const CliRequest& request, const host::HostSettings& sett
             return;
         }
         const host::RomWindow& window = *unit.window;
-        ImageReport report =
-            identify_image(table, window.bytes, static_cast<std::size_t>(request.top));
+        ImageReport report = identify_image(table, window.bytes,
+                                            static_cast<std::size_t>(request.top), record_threads);
         report.image = unit.report.image;
         report.odd_image = unit.report.odd_image;
         report.paired = unit.report.paired;
@@ -404,7 +383,7 @@ CliOutput run_identify(const CliRequest& request, const host::HostSettings& sett
         report.facts = read_rom_facts(window.bytes, window.image_bytes, window.image_sum);
         reports[i] = std::move(report);
     };
-    run_on_all_cores(units.size(), identify_one, request.threads);
+    run_on_all_cores(units.size(), identify_one, image_threads);
 
     CliOutput output;
     bool all_exact = true;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,7 +30,7 @@ struct CliRequest {
     CliMode mode = CliMode::interactive;
     bool json = false;
     int top = 5;
-    unsigned threads = 0;     // --threads: images scored at once; 0, one per core
+    unsigned threads = 0;     // --threads: threads scoring; 0, one per core
     bool interleave = false;  // --interleave: the images are pairs, each even half first
     std::optional<std::string> key;
     std::vector<std::string> images;  // the operands: --identify's, or --make-record's one
@@ -53,11 +52,6 @@ bool is_option_letters(std::string_view word);
 // read, is not a system BIOS image, or the key is unfit. A pair given in the wrong order
 // is made in the right one, and standard error says so.
 CliOutput run_make_record(const host::RomFiles& files, const std::optional<std::string>& key);
-
-// Runs work(0) .. work(count - 1), spread over `threads` threads (0: one per core); each
-// index is taken once by whichever thread is free.
-void run_on_all_cores(std::size_t count, const std::function<void(std::size_t)>& work,
-                      unsigned threads = 0);
 
 // --identify [--json] [--top N] [--interleave] [IMAGE...]: the facts, the exact and the
 // best matches of each image. Two halves of an interleaved pair among the images are

@@ -8,15 +8,12 @@
 namespace quarvel {
 
 ImageReport identify_image(const records::SignatureTable& table, const RomImage& rom,
-                           std::size_t top) {
+                           std::size_t top, unsigned threads) {
     ImageReport report;
     report.model = machine_model_id(rom);
     report.exact = exact_matches(table, rom);
     if (top > 0) {
-        report.best = rank_records(table, rom, false);
-        if (report.best.size() > top) {
-            report.best.resize(top);
-        }
+        report.best = best_ranked(table, rom, top, threads);
     }
     return report;
 }

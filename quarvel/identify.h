@@ -35,9 +35,10 @@ struct ImageReport {
     std::vector<RankedRecord> best;  // menu item 3's ranking, cut to the number asked for
 };
 
-// The exact matches and the `top` best matches over all records.
+// The exact matches and the `top` best matches over all records, the records scored on
+// `threads` threads (0: one per core).
 ImageReport identify_image(const records::SignatureTable& table, const RomImage& rom,
-                           std::size_t top);
+                           std::size_t top, unsigned threads = 1);
 
 // The verdict as a short text: "exact, CRC equal", "exact, CRC differs", or for a record
 // whose strings stand in the ROM but that scores below 100 (its model byte at its own

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "console/format.h"
+#include "quarvel/parallel.h"
 #include "quarvel/similarity.h"
 
 namespace quarvel {
@@ -184,22 +185,64 @@ std::vector<ScoreGroup> browse_groups(const std::vector<RankingEntry>& ranking) 
     return groups;
 }
 
-std::vector<RankedRecord> rank_records(const records::SignatureTable& table, const RomImage& rom,
-                                       bool same_model_only) {
-    std::vector<std::size_t> candidates = candidate_indices(table, rom, same_model_only);
-    std::vector<RankedRecord> ranked;
-    ranked.reserve(candidates.size());
-    // Newest first, as the ranking table keeps them.
-    ScoringScratch scratch;
-    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
-        const SignatureRecord& record = table.records[*it];
-        ranked.push_back(
-            RankedRecord{*it, *it, record.bios_sig_file, record_score(record, rom, scratch)});
+std::vector<int> candidate_scores(const records::SignatureTable& table, const RomImage& rom,
+                                  const std::vector<std::size_t>& candidates, unsigned threads) {
+    // Runs of consecutive candidates, each scored with working memory of its own.
+    constexpr std::size_t run_length = 4096;
+    std::vector<int> scores(candidates.size());
+    const std::size_t runs = (candidates.size() + run_length - 1) / run_length;
+    run_on_all_cores(
+        runs,
+        [&](std::size_t run) {
+            ScoringScratch scratch;
+            const std::size_t end = std::min(candidates.size(), (run + 1) * run_length);
+            for (std::size_t k = run * run_length; k < end; ++k) {
+                scores[k] = record_score(table.records[candidates[k]], rom, scratch);
+            }
+        },
+        threads);
+    return scores;
+}
+
+namespace {
+
+// The ranking's order of the candidates at positions x and y: the higher score first,
+// and of equal scores the later in the file (the ranking table lists the newest first).
+struct RankingOrder {
+    const std::vector<std::size_t>& candidates;
+    const std::vector<int>& scores;
+
+    bool operator()(std::size_t x, std::size_t y) const {
+        if (scores[x] != scores[y]) {
+            return scores[x] > scores[y];
+        }
+        return candidates[x] > candidates[y];
     }
-    std::stable_sort(
-        ranked.begin(), ranked.end(),
-        [](const RankedRecord& x, const RankedRecord& y) { return x.score > y.score; });
-    // The display finds a record by its name: the first record of that name in the file.
+};
+
+// The entries at the first `count` positions of the ranking `order` (positions into
+// candidates and scores), each with the record a display shows for it: the first record
+// of its name in the file.
+std::vector<RankedRecord> ranked_entries(const records::SignatureTable& table,
+                                         const std::vector<std::size_t>& candidates,
+                                         const std::vector<int>& scores,
+                                         const std::vector<std::size_t>& order, std::size_t count) {
+    std::vector<RankedRecord> ranked;
+    ranked.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t index = candidates[order[k]];
+        ranked.push_back(
+            RankedRecord{index, index, table.records[index].bios_sig_file, scores[order[k]]});
+    }
+    constexpr std::size_t few = 64;  // below this, looking each name up beats a map of all
+    if (count <= few) {
+        for (RankedRecord& entry : ranked) {
+            const records::SignatureRecord* first =
+                records::find_by_sig_file(table, entry.bios_sig_file);
+            entry.display_index = static_cast<std::size_t>(first - table.records.data());
+        }
+        return ranked;
+    }
     std::unordered_map<std::string_view, std::size_t> first_of_name;
     for (std::size_t i = table.records.size(); i-- > 0;) {
         first_of_name[table.records[i].bios_sig_file] = i;
@@ -208,6 +251,36 @@ std::vector<RankedRecord> rank_records(const records::SignatureTable& table, con
         entry.display_index = first_of_name.at(entry.bios_sig_file);
     }
     return ranked;
+}
+
+std::vector<std::size_t> positions(std::size_t count) {
+    std::vector<std::size_t> order(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        order[k] = k;
+    }
+    return order;
+}
+
+}  // namespace
+
+std::vector<RankedRecord> rank_records(const records::SignatureTable& table, const RomImage& rom,
+                                       bool same_model_only, unsigned threads) {
+    const std::vector<std::size_t> candidates = candidate_indices(table, rom, same_model_only);
+    const std::vector<int> scores = candidate_scores(table, rom, candidates, threads);
+    std::vector<std::size_t> order = positions(candidates.size());
+    std::sort(order.begin(), order.end(), RankingOrder{candidates, scores});
+    return ranked_entries(table, candidates, scores, order, order.size());
+}
+
+std::vector<RankedRecord> best_ranked(const records::SignatureTable& table, const RomImage& rom,
+                                      std::size_t top, unsigned threads) {
+    const std::vector<std::size_t> candidates = candidate_indices(table, rom, false);
+    const std::vector<int> scores = candidate_scores(table, rom, candidates, threads);
+    std::vector<std::size_t> order = positions(candidates.size());
+    const std::size_t count = std::min(top, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count),
+                      order.end(), RankingOrder{candidates, scores});
+    return ranked_entries(table, candidates, scores, order, count);
 }
 
 }  // namespace quarvel

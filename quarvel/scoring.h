@@ -142,10 +142,20 @@ struct RankedRecord {
     int score = 0;
 };
 
+// The overall score of each candidate (indices into the table), in the order given. The
+// candidates are scored in runs of consecutive ones on `threads` threads (0: one per
+// core); the scores are the same whatever the number.
+std::vector<int> candidate_scores(const records::SignatureTable& table, const RomImage& rom,
+                                  const std::vector<std::size_t>& candidates, unsigned threads = 1);
+
 // Scores the candidates of menu item 2 (same_model_only) or 3 and lists them in the
 // order the browser shows them: best first, equal scores later-in-file first.
 std::vector<RankedRecord> rank_records(const records::SignatureTable& table, const RomImage& rom,
-                                       bool same_model_only);
+                                       bool same_model_only, unsigned threads = 1);
+
+// The first `top` entries of rank_records' list of all records, without listing the rest.
+std::vector<RankedRecord> best_ranked(const records::SignatureTable& table, const RomImage& rom,
+                                      std::size_t top, unsigned threads = 1);
 
 // --- template definitions ---------------------------------------------------------------
 

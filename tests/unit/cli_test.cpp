@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "quarvel/parallel.h"
 #include "support/headless_rig.h"
 #include "support/rom_fixture.h"
 

@@ -302,6 +302,29 @@ TEST_F(IdentifyProgram, PrintsThePlainReportOfEachImageInArgumentOrder) {
     EXPECT_EQ(run.status, all_exact ? 0 : 1);
 }
 
+// One image (its records split among the threads) or several (the images shared out),
+// plain or JSON: the output is the same whatever --threads says.
+TEST_F(IdentifyProgram, OutputDoesNotDependOnTheNumberOfThreads) {
+    std::vector<std::vector<std::string>> runs = {{"--top", "9", QUARVEL_DEMO_ROM},
+                                                  {"--json", "--top", "3", QUARVEL_DEMO_ROM}};
+    for (const ImageCase& image : present_images()) {
+        runs[0].push_back(image.path);
+    }
+    for (const std::vector<std::string>& args : runs) {
+        std::string one;
+        for (const char* threads : {"1", "2", "5", "0"}) {
+            std::vector<std::string> with_threads = {"--threads", threads};
+            with_threads.insert(with_threads.end(), args.begin(), args.end());
+            ProgramRun run = identify(with_threads);
+            EXPECT_EQ(run.err, "") << threads;
+            if (one.empty()) {
+                one = run.out;
+            }
+            EXPECT_EQ(run.out, one) << "--threads " << threads;
+        }
+    }
+}
+
 TEST_F(IdentifyProgram, TheDemoImageMatchesExactlyWithItsCrc) {
     ProgramRun run = identify({QUARVEL_DEMO_ROM});
     EXPECT_EQ(run.status, 0) << run.err;

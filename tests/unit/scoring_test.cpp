@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <random>
 #include <string>
@@ -407,6 +408,53 @@ TEST(RankRecords, NoCandidatesGivesNothing) {
     f.rom[quarvel::model_id_offset] = 0x00;
     EXPECT_TRUE(quarvel::rank_records(f.table, f.rom, true).empty());
     EXPECT_TRUE(quarvel::browse_groups({}).empty());
+}
+
+// A table of many records (more than one run of candidates), with many scores shared and
+// names repeated: the ranking, its first entries alone, and every score are the same
+// however many threads score them.
+TEST(RankRecords, TheSameOnAnyNumberOfThreads) {
+    std::mt19937 random(1209);
+    SignatureRecord base = sample_record();
+    RomImage rom = rom_with(base);
+    records::SignatureTable table;
+    for (int n = 0; n < 10000; ++n) {
+        SignatureRecord record = base;
+        record.bios_sig_file = "R" + std::to_string(random() % 9000);
+        record.model = random() % 3 == 0 ? "FE" : "FC";
+        for (char& c : record.oem_revision) {
+            if (random() % 3 == 0) {
+                c = static_cast<char>('0' + random() % 10);
+            }
+        }
+        record.part_number.resize(random() % (record.part_number.size() + 1));
+        table.records.push_back(record);
+    }
+    const std::vector<quarvel::RankedRecord> one = quarvel::rank_records(table, rom, false, 1);
+    auto same = [](const quarvel::RankedRecord& x, const quarvel::RankedRecord& y) {
+        return x.index == y.index && x.display_index == y.display_index &&
+               x.bios_sig_file == y.bios_sig_file && x.score == y.score;
+    };
+    for (unsigned threads : {2u, 3u, 0u}) {
+        std::vector<quarvel::RankedRecord> many = quarvel::rank_records(table, rom, false, threads);
+        ASSERT_EQ(many.size(), one.size());
+        EXPECT_TRUE(std::equal(many.begin(), many.end(), one.begin(), same)) << threads;
+        for (std::size_t top : {std::size_t{1}, std::size_t{7}, std::size_t{200}, one.size() + 1}) {
+            std::vector<quarvel::RankedRecord> best =
+                quarvel::best_ranked(table, rom, top, threads);
+            ASSERT_EQ(best.size(), std::min(top, one.size()));
+            EXPECT_TRUE(std::equal(best.begin(), best.end(), one.begin(), same))
+                << top << " on " << threads;
+        }
+    }
+    std::vector<std::size_t> all(table.records.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i] = i;
+    }
+    std::vector<int> scores = quarvel::candidate_scores(table, rom, all, 0);
+    for (std::size_t i = 0; i < all.size(); i += 97) {
+        EXPECT_EQ(scores[i], quarvel::score_record(table.records[i], rom).score) << i;
+    }
 }
 
 }  // namespace
