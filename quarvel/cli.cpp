@@ -211,8 +211,8 @@ bool is_option_letters(std::string_view word) {
 
 const std::vector<host::LongOption>& cli_long_options() {
     static const std::vector<host::LongOption> options = {
-        {"identify", false},   {"json", false}, {"top", true},    {"make-record", false},
-        {"interleave", false}, {"key", true},   {"threads", true}};
+        {"identify", false},   {"json", false}, {"top", true},     {"make-record", false},
+        {"interleave", false}, {"key", true},   {"threads", true}, {"unlike", true}};
     return options;
 }
 
@@ -258,6 +258,8 @@ CliRequest cli_request(const host::CommandLine& command_line) {
             interleave = true;
         } else if (name == "key") {
             request.key = value;
+        } else if (name == "unlike") {
+            request.unlike.push_back(value);
         }
     }
     request.interleave = interleave;
@@ -301,10 +303,14 @@ CliRequest cli_request(const host::CommandLine& command_line) {
     } else {
         read_interactive_words(command_line, request);
     }
+    if (!make_record && !request.unlike.empty() && request.error.empty()) {
+        request.error = "--unlike belongs to --make-record";
+    }
     return request;
 }
 
-CliOutput run_make_record(const host::RomFiles& files, const std::optional<std::string>& key) {
+CliOutput run_make_record(const host::RomFiles& files, const std::optional<std::string>& key,
+                          const std::vector<std::string>& unlike) {
     if (key) {
         if (auto problem = record_key_problem(*key)) {
             return failure(*problem);
@@ -330,7 +336,15 @@ CliOutput run_make_record(const host::RomFiles& files, const std::optional<std::
         return failure(*problem);
     }
     std::uint16_t start = image_range_start(window.bytes, window.image_bytes);
-    records::SignatureRecord record = make_record(window.bytes, start, labels);
+    std::vector<RomImage> others;
+    for (const std::string& other_path : unlike) {
+        auto other = host::load_rom_image(other_path);
+        if (auto* error = std::get_if<std::string>(&other)) {
+            return failure("cannot read the ROM image " + *error);
+        }
+        others.push_back(std::get<host::RomWindow>(other).bytes);
+    }
+    records::SignatureRecord record = make_record(window.bytes, start, labels, others);
     if (auto writable = records::check_signature_values(record); !writable) {
         return failure(named + ": " + writable.error().message);
     }

@@ -39,6 +39,7 @@ struct CliRequest {
     // its start-up reads, and a word that names an existing file, the ROM image.
     std::string tail;
     std::optional<std::string> rom_image;
+    std::vector<std::string> unlike;  // --unlike: images the made record must not identify
     std::string error;
 };
 CliRequest cli_request(const host::CommandLine& command_line);
@@ -47,11 +48,13 @@ CliRequest cli_request(const host::CommandLine& command_line);
 // hyphens as DOS users write them ("m", "/s", "-M", "ms", "/m/S").
 bool is_option_letters(std::string_view word);
 
-// --make-record [--interleave] IMAGE [ODD] [--key KEY]: one database line, CR LF ended,
-// on standard output. Status 0, or 2 with a message naming the image when it cannot be
-// read, is not a system BIOS image, or the key is unfit. A pair given in the wrong order
+// --make-record [--interleave] IMAGE [ODD] [--key KEY] [--unlike OTHER]...: one database
+// line, CR LF ended, on standard output; its texts tell the image from the OTHER images
+// where they can. Status 0, or 2 with a message naming the image when an image cannot be
+// read, it is not a system BIOS image, or the key is unfit. A pair given in the wrong order
 // is made in the right one, and standard error says so.
-CliOutput run_make_record(const host::RomFiles& files, const std::optional<std::string>& key);
+CliOutput run_make_record(const host::RomFiles& files, const std::optional<std::string>& key,
+                          const std::vector<std::string>& unlike = {});
 
 // --identify [--json] [--top N] [--interleave] [IMAGE...]: the facts, the exact and the
 // best matches of each image. Two halves of an interleaved pair among the images are

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
             request.mode == quarvel::CliMode::make_record
                 ? quarvel::run_make_record(
                       {request.images.front(), request.interleave ? request.images.back() : ""},
-                      request.key)
+                      request.key, request.unlike)
                 : quarvel::run_identify(request, command_line.settings);
         std::fwrite(output.out.data(), 1, output.out.size(), stdout);
         std::fflush(stdout);

@@ -12,8 +12,6 @@ namespace {
 constexpr std::uint16_t date_offset = bios_date_offset;
 constexpr std::size_t date_chars = bios_date_chars;
 constexpr std::size_t shaped_min_chars = text_min_chars;
-constexpr std::size_t particular_min_chars = 8;
-constexpr std::size_t particular_max_chars = 40;
 
 struct Candidate {
     RomText text;
@@ -50,6 +48,13 @@ std::vector<Mark> marks_of(std::string_view text) {
     if (version.at != std::string::npos && !version.keyword) {
         std::string_view name = text.substr(version.at, version.number - version.at);
         after_capitals = name.size() >= 2 && std::all_of(name.begin(), name.end(), is_upper);
+        // "DTK/ERSO/BIOS 2.39": the number of a BIOS named right before it.
+        std::string_view before = std::string_view(low).substr(0, version.at);
+        while (!before.empty() && before.back() == ' ') {
+            before.remove_suffix(1);
+        }
+        after_capitals =
+            after_capitals || (before.size() >= 4 && before.substr(before.size() - 4) == "bios");
     }
     if (version.at != std::string::npos &&
         (version.keyword || after_capitals || is_message(text))) {
@@ -97,6 +102,11 @@ std::vector<Candidate> marked_candidates(const std::vector<RomText>& all_runs, T
                 }
             }
             end = std::min(end, marks[i].end);
+            // Three blanks in a row pad a text to its field; what follows is another text
+            // ("COPR. IBM 1981, 1985    PARITY CHECK 1").
+            if (std::size_t padding = run.text.find("   ", marks[i].at); padding < end) {
+                end = padding;
+            }
             RomText text = within_bounds(sub_text(
                 run, marks[i].at,
                 whole_words_length(run.text.substr(0, end), marks[i].at, made_text_max_chars)));
@@ -167,10 +177,21 @@ int part_number_score(std::string_view word) {
         return 0;
     }
     bool all_digits = digits == word.size();
-    if (!(all_digits && word.size() >= 7) && joins == 0) {
+    // IBM's part numbers: seven characters, digits but for one or two letters ("61X9266").
+    bool ibm_style = word.size() == 7 && digits >= 5;
+    if (!(all_digits && word.size() >= 7) && !ibm_style && joins == 0) {
         return 0;
     }
     if (word.size() == date_chars && is_bios_date(word)) {
+        return 0;
+    }
+    // Two digits in a row somewhere, and a telephone number is none ("404-263-8181").
+    bool digit_pair = false;
+    for (std::size_t i = 1; i < word.size(); ++i) {
+        digit_pair = digit_pair || (is_digit(word[i]) && is_digit(word[i - 1]));
+    }
+    bool telephone = word.size() == 12 && word[3] == '-' && word[7] == '-' && digits == 10;
+    if (!digit_pair || telephone) {
         return 0;
     }
     return 1000 + static_cast<int>(word.size() + 20 * joins);
@@ -196,6 +217,11 @@ std::vector<Candidate> part_number_candidates(const std::vector<RomText>& runs) 
             std::string_view word = std::string_view(text).substr(i, end - i);
             // A word glued to its neighbours by a letter is not a part number on its own.
             if (int score = part_number_score(word); score > 0) {
+                // A part number that a copyright notice follows is the ROM's own
+                // ("5700051 COPR. IBM 1981").
+                if (copyright_mark(lower_case(std::string_view(text).substr(end))) <= 2) {
+                    score += 500;
+                }
                 result.push_back(
                     {{static_cast<std::uint16_t>(run.offset + i), std::string(word)}, score});
             }
@@ -208,59 +234,65 @@ std::vector<Candidate> part_number_candidates(const std::vector<RomText>& runs) 
 // The top 8 KiB of a BIOS hold its boot block and entry code, which builds of one BIOS
 // share; the body below changes from build to build.
 constexpr std::uint16_t boot_block_offset = 0xE000;
+constexpr std::size_t message_min_chars = 8;
 
-// Texts that stand in for a field the image offers no text of its shape for, of two kinds.
-// Messages (texts that are mostly words) a user can read, and a related BIOS that carries
-// the same message scores near the image; but builds of one BIOS share their messages at
-// the same places. The printable runs that code leaves differ: once two builds part, the
-// code after that point stands elsewhere, so a run high in the body is the one most
-// likely to tell this build from its siblings. Without such a run, the run with the most
-// different characters is taken.
-struct StandIns {
-    std::vector<Candidate> messages;
-    std::vector<Candidate> code_runs;
-};
+// How many words of three letters or more with vowels a text holds.
+std::size_t real_words(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = i;
+        while (end < text.size() && is_letter(text[end])) {
+            ++end;
+        }
+        if (end - i >= 3 && is_word(text.substr(i, end - i)) &&
+            lower_case(text.substr(i, end - i)).find_first_of("aeiouy") != std::string::npos) {
+            ++count;
+        }
+        i = end == i ? i + 1 : end;
+    }
+    return count;
+}
 
-StandIns stand_in_candidates(const std::vector<RomText>& runs) {
-    StandIns result;
+// The messages of the image (texts that are mostly words, two of them at least), the highest below
+// the boot block first, then those in it.
+std::vector<Candidate> message_candidates(const std::vector<RomText>& runs) {
+    std::vector<Candidate> result;
     for (const RomText& run : runs) {
-        if (run.text.size() < particular_min_chars || is_doubled(run.text) ||
-            is_table_like(run.text)) {
+        if (run.text.size() < message_min_chars || is_doubled(run.text) ||
+            is_table_like(run.text) || !is_message(run.text)) {
             continue;
         }
-        RomText text = sub_text(run, 0, particular_max_chars);
-        if (is_message(text.text)) {
-            text = sub_text(run, 0, whole_words_length(run.text, 0, particular_max_chars));
-        }
-        std::size_t distinct = distinct_chars(text.text);
-        if (distinct < 6) {
+        RomText text =
+            within_bounds(sub_text(run, 0, whole_words_length(run.text, 0, made_text_max_chars)));
+        if (text.text.size() < message_min_chars || !is_message(text.text) ||
+            real_words(text.text) < 2) {
             continue;
         }
-        if (is_message(text.text)) {
-            text = within_bounds(text);
-            if (text.text.size() < particular_min_chars) {
-                continue;
-            }
-            int score = static_cast<int>(word_chars(text.text) * 10 + text.text.size());
-            result.messages.push_back({std::move(text), score});
-        } else {
-            // A maker's text that code bytes follow ("AMIBIOSC0626y8") ends where the text
-            // does.
-            if (known_start_at(text.text, 0) > 0) {
-                text = within_bounds(text);
-                if (text.text.size() < particular_min_chars) {
-                    continue;
-                }
-            }
-            int score = static_cast<int>(distinct * 10 + text.text.size());
-            if (text.offset < boot_block_offset && distinct >= particular_min_chars) {
-                score = 100000 + text.offset;
-            }
-            result.code_runs.push_back({std::move(text), score});
-        }
+        int score = text.offset < boot_block_offset ? 100000 + text.offset : text.offset;
+        result.push_back({std::move(text), score});
     }
     return result;
 }
+
+// A text tells an image apart when the image does not hold it at the same place.
+bool tells_apart(const RomText& text, const RomImage& other) {
+    for (std::size_t i = 0; i < text.text.size(); ++i) {
+        if (other[static_cast<std::uint16_t>(text.offset + i)] !=
+            static_cast<std::uint8_t>(text.text[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int told_apart(const RomText& text, const std::vector<const RomImage*>& alike) {
+    return static_cast<int>(std::count_if(alike.begin(), alike.end(), [&](const RomImage* other) {
+        return tells_apart(text, *other);
+    }));
+}
+
+// A text that tells an image apart outweighs any difference of shape between candidates.
+constexpr int told_apart_bonus = 100000;
 
 bool overlaps(const RomText& a, const RomText& b) {
     if (a.text.empty() || b.text.empty()) {
@@ -320,6 +352,187 @@ RomText find_date(const RomImage& rom, const std::vector<RomText>& runs) {
     return {date_offset, {}};
 }
 
+// A range of offsets in the segment, its end excluded.
+struct Place {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+};
+
+// Where IBM-compatible BIOSes keep the same tables, because programs read them there, each
+// with the first bytes by which it is told: the baud rate divisors (1047 for 110 baud), the
+// diskette parameters (step rate and head unload, motor wait, 512-byte sectors), the video
+// parameter table with its regen lengths, columns and mode bytes (the 40-column CRTC
+// values), the 8x8 character font (a blank, then the face), and the reset jump, date and
+// model byte. A text in such a table tells nothing about whose BIOS it is. A BIOS that keeps
+// no table there (one whose body is packed, for instance) has texts of its own in the place.
+// (The keyboard's scan code tables move from BIOS to BIOS; the text rule knows them.)
+struct SharedTable {
+    Place place;
+    std::uint16_t mark_offset = 0;
+    std::string_view mark;  // the bytes that tell it; empty: always there
+};
+
+constexpr SharedTable shared_tables[] = {
+    {{0xE729, 0xE739}, 0xE729, std::string_view("\x17\x04", 2)},
+    {{0xEFC7, 0xEFD2}, 0xEFC9, std::string_view("\x25\x02", 2)},
+    {{0xF0A4, 0xF0FC}, 0xF0A4, std::string_view("\x38\x28\x2D\x0A", 4)},
+    {{0xFA6E, 0xFE6E}, 0xFA6E, std::string_view("\0\0\0\0\0\0\0\0\x7E\x81\xA5\x81", 12)},
+    {{0xFFF0, 0x10000}, 0, {}},
+};
+
+bool holds_at(const RomImage& rom, std::uint16_t offset, std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (rom[static_cast<std::uint16_t>(offset + i)] != static_cast<std::uint8_t>(bytes[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// IBM's Cassette BASIC, which IBM's PCs and XTs and some clones carry at F6000h-FDFFFh: its
+// texts are the same in every BIOS that carries it.
+std::optional<Place> rom_basic_place(const RomImage& rom) {
+    constexpr Place basic{0x6000, 0xE000};
+    constexpr std::string_view banner = "Personal Computer Basic";
+    auto begin = rom.begin() + basic.start;
+    auto end = rom.begin() + basic.end;
+    auto found = std::search(begin, end, banner.begin(), banner.end(), [](std::uint8_t a, char b) {
+        return a == static_cast<std::uint8_t>(b);
+    });
+    return found == end ? std::nullopt : std::optional<Place>(basic);
+}
+
+// The places whose texts other BIOSes carry alike.
+std::vector<Place> foreign_places(const RomImage& rom) {
+    std::vector<Place> places;
+    for (const SharedTable& table : shared_tables) {
+        bool there = table.mark.empty() || holds_at(rom, table.mark_offset, table.mark);
+        if (there) {
+            places.push_back(table.place);
+        }
+    }
+    if (auto basic = rom_basic_place(rom)) {
+        places.push_back(*basic);
+    }
+    return places;
+}
+
+bool in_places(const RomText& text, const std::vector<Place>& places) {
+    std::uint32_t end = std::uint32_t{text.offset} + static_cast<std::uint32_t>(text.text.size());
+    return std::any_of(places.begin(), places.end(), [&](const Place& place) {
+        return text.offset < place.end && place.start < end;
+    });
+}
+
+// The mark of compatibility that BIOSes of many makers put at FE00Eh, where IBM's AT BIOS
+// has its part number and notice: "IBM COMPATIBLE" alone, or with a full stop or "BIOS".
+constexpr std::uint16_t compatibility_mark_offset = 0xE00E;
+
+bool is_compatibility_mark(const RomText& text) {
+    if (text.offset != compatibility_mark_offset) {
+        return false;
+    }
+    std::string low = lower_case(text.text);
+    if (low.size() < 14 ||
+        (low.substr(0, 14) != "ibm compatible" && low.substr(0, 14) != "ibm-compatible")) {
+        return false;
+    }
+    std::string_view rest = std::string_view(low).substr(14);
+    return rest.empty() || rest == "." || rest == " bios" || rest == " bios.";
+}
+
+// Keeps the candidates that are texts of this BIOS's own: they keep the text rule at their
+// place and stand in no place whose texts other BIOSes carry alike.
+std::vector<Candidate> own_texts(const RomImage& rom, std::vector<Candidate> candidates,
+                                 const std::vector<Place>& places) {
+    std::erase_if(candidates, [&](const Candidate& candidate) {
+        return in_places(candidate.text, places) || is_compatibility_mark(candidate.text) ||
+               text_rule_problem(rom, candidate.text.offset, candidate.text.text).has_value();
+    });
+    return candidates;
+}
+
+// Whose BIOS the image is, as its copyright notices say: the maker they name most, a notice
+// with a year counting twice.
+std::string own_maker(const std::vector<Candidate>& copyrights) {
+    std::vector<std::pair<std::string_view, int>> votes;
+    for (const Candidate& candidate : copyrights) {
+        std::string_view maker = maker_named_in(candidate.text.text);
+        if (maker.empty()) {
+            continue;
+        }
+        int weight = has_year(candidate.text.text) ? 2 : 1;
+        auto found = std::find_if(votes.begin(), votes.end(),
+                                  [&](const auto& vote) { return vote.first == maker; });
+        if (found == votes.end()) {
+            votes.emplace_back(maker, weight);
+        } else {
+            found->second += weight;
+        }
+    }
+    // A core that BIOS makers license to board and system makers goes before the licensee
+    // ("(C) 1986 AMI" in a Dell BIOS, Phoenix's notice in a Samsung one); IBM goes last.
+    auto rank = [](std::string_view maker) {
+        static constexpr std::string_view cores[] = {
+            "AMI", "Award", "Phoenix", "MR BIOS", "Quadtel", "Chips and Technologies", "DTK"};
+        bool core = std::find(std::begin(cores), std::end(cores), maker) != std::end(cores);
+        return core ? 2 : maker == "IBM" ? 0 : 1;
+    };
+    const std::pair<std::string_view, int>* best = nullptr;
+    for (const auto& vote : votes) {
+        bool better = best == nullptr || rank(vote.first) > rank(best->first) ||
+                      (rank(vote.first) == rank(best->first) && vote.second > best->second);
+        if (better) {
+            best = &vote;
+        }
+    }
+    return best == nullptr ? std::string() : std::string(best->first);
+}
+
+// A maker's identification line: Award's, which begins with the BIOS date
+// ("07/18/94-OPTI-571/822-2A5ULT40-00"), or AMI's of five dash-separated groups or more
+// ("40-0100-001259-00101111-060692-ET4000-0").
+bool is_id_string(std::string_view text) {
+    if (text.size() > date_chars && is_bios_date(text.substr(0, date_chars)) &&
+        text[date_chars] == '-') {
+        return true;
+    }
+    return std::count(text.begin(), text.end(), '-') >= 4 && is_digit(text.front());
+}
+
+// AMI's core identifier, AMIBIOSC and four digits of its version ("AMIBIOSC0627"), which
+// images whose body is packed carry in the clear.
+std::vector<Candidate> ami_identifiers(const std::vector<RomText>& runs) {
+    std::vector<Candidate> result;
+    for (const RomText& run : runs) {
+        for (std::size_t at = run.text.find("AMIBIOSC"); at != std::string::npos;
+             at = run.text.find("AMIBIOSC", at + 1)) {
+            std::string_view digits = std::string_view(run.text).substr(at + 8, 4);
+            if (digits.size() == 4 && std::all_of(digits.begin(), digits.end(), is_digit)) {
+                result.push_back(
+                    {{static_cast<std::uint16_t>(run.offset + at), run.text.substr(at, 12)}, 900});
+            }
+        }
+    }
+    return result;
+}
+
+// A version text of the BIOS itself rather than of its setup or diagnostics program.
+int revision_bonus(std::string_view text, std::string_view maker) {
+    std::string low = lower_case(text);
+    int bonus = 0;
+    if (low.find("bios") != std::string::npos ||
+        (!maker.empty() && maker_named_in(text) == maker)) {
+        bonus += 400;
+    }
+    for (std::string_view other : {"setup", "diagnostic", "configuration", "program", "utility"}) {
+        if (low.find(other) != std::string::npos) {
+            bonus -= 600;
+        }
+    }
+    return bonus;
+}
+
 }  // namespace
 
 std::uint16_t image_range_start(const RomImage& rom, std::size_t image_bytes) {
@@ -336,48 +549,173 @@ std::uint16_t image_range_start(const RomImage& rom, std::size_t image_bytes) {
     return 0;
 }
 
-FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start) {
+FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
+                                std::span<const RomImage> unlike) {
     std::vector<RomText> runs = value_runs(rom, range_start);
+    std::vector<Place> places = foreign_places(rom);
     FoundTexts found;
     found.date = find_date(rom, runs);
+
+    // The images the record must not identify and whose texts it has not yet told apart:
+    // those of the same model byte and the same date text.
+    std::vector<const RomImage*> alike;
+    for (const RomImage& other : unlike) {
+        if (other[model_id_offset] == rom[model_id_offset] && !tells_apart(found.date, other)) {
+            alike.push_back(&other);
+        }
+    }
     std::vector<RomText> chosen = {found.date};
-    auto choose = [&chosen](const std::vector<Candidate>& candidates) {
+    auto choose = [&](std::vector<Candidate> candidates) {
+        for (Candidate& candidate : candidates) {
+            candidate.score += told_apart_bonus * told_apart(candidate.text, alike);
+        }
         RomText text = pick(candidates, chosen);
         if (!text.text.empty()) {
             chosen.push_back(text);
+            std::erase_if(alike, [&](const RomImage* other) { return tells_apart(text, *other); });
         }
         return text;
     };
-    found.copyright = choose(marked_candidates(runs, TextKind::copyright));
-    found.compatibility = choose(marked_candidates(runs, TextKind::compatibility));
-    found.part_number = choose(part_number_candidates(runs));
-    found.oem_revision = choose(marked_candidates(runs, TextKind::revision));
 
-    // One field without a text of its shape takes a run of code, so that the record tells
-    // this build from its siblings: the part number, else the compatibility text, which
-    // say least about the BIOS. The others take messages (either kind when the image has
-    // none of the other).
-    StandIns stand_ins = stand_in_candidates(runs);
-    for (RomText* field :
-         {&found.part_number, &found.compatibility, &found.oem_revision, &found.copyright}) {
-        if (field->text.empty()) {
-            *field = choose(stand_ins.code_runs);
-            if (field->text.empty()) {
-                *field = choose(stand_ins.messages);
-            }
-            break;
+    // The copyright notice of the BIOS's own maker, whole; notices of other makers that it
+    // carries for compatibility are not its own.
+    std::vector<Candidate> copyrights =
+        own_texts(rom, marked_candidates(runs, TextKind::copyright), places);
+    found.maker = own_maker(copyrights);
+    std::erase_if(copyrights, [&](const Candidate& candidate) {
+        std::string_view maker = maker_named_in(candidate.text.text);
+        return !found.maker.empty() && !maker.empty() && maker != found.maker;
+    });
+    // IBM's notice, which clones copy, gains nothing over a notice that names no maker.
+    for (Candidate& candidate : copyrights) {
+        if (!found.maker.empty() && found.maker != "IBM" &&
+            maker_named_in(candidate.text.text) == found.maker) {
+            candidate.score += 500;
         }
     }
-    for (RomText* field :
-         {&found.part_number, &found.oem_revision, &found.compatibility, &found.copyright}) {
-        if (field->text.empty()) {
-            *field = choose(stand_ins.messages);
+    found.copyright = choose(copyrights);
+
+    // The maker's identification line, else a part number.
+    std::vector<Candidate> part_numbers = own_texts(rom, part_number_candidates(runs), places);
+    for (Candidate& candidate : part_numbers) {
+        if (is_id_string(candidate.text.text)) {
+            candidate.score += 2000;
         }
-        if (field->text.empty()) {
-            *field = choose(stand_ins.code_runs);
+    }
+    found.part_number = choose(part_numbers);
+    if (is_id_string(found.part_number.text)) {
+        found.id_string = found.part_number.text;
+    }
+
+    // The BIOS's own version text, else AMI's core identifier.
+    std::vector<Candidate> revisions =
+        own_texts(rom, marked_candidates(runs, TextKind::revision), places);
+    for (Candidate& candidate : revisions) {
+        candidate.score += revision_bonus(candidate.text.text, found.maker);
+    }
+    std::vector<Candidate> identifiers = own_texts(rom, ami_identifiers(runs), places);
+    revisions.insert(revisions.end(), identifiers.begin(), identifiers.end());
+    found.oem_revision = choose(revisions);
+    found.version = found.oem_revision.text;
+
+    std::vector<Candidate> compatibilities =
+        own_texts(rom, marked_candidates(runs, TextKind::compatibility), places);
+    found.compatibility = choose(compatibilities);
+
+    // Images still alike: a field without a text of its shape takes a message of the BIOS
+    // that tells some apart, the compatibility text first and then the part number, which
+    // say least about the BIOS. Builds of one BIOS share their messages, but once two builds
+    // part, the messages after that point stand elsewhere.
+    std::vector<Candidate> messages = own_texts(rom, message_candidates(runs), places);
+    for (RomText* field : {&found.compatibility, &found.part_number}) {
+        if (field->text.empty() && !alike.empty()) {
+            std::vector<Candidate> telling = messages;
+            std::erase_if(telling, [&](const Candidate& candidate) {
+                return told_apart(candidate.text, alike) == 0;
+            });
+            *field = choose(telling);
+        }
+    }
+    // A record with no text but its date would match every image of its model: it takes the
+    // messages of the BIOS, the highest in its body first.
+    if (found.part_number.text.empty() && found.compatibility.text.empty() &&
+        found.copyright.text.empty() && found.oem_revision.text.empty()) {
+        found.compatibility = choose(messages);
+        found.part_number = choose(messages);
+    }
+    // Without a copyright notice of its maker, the maker its other texts name ("AMIBIOSC0626").
+    for (const RomText* text : {&found.oem_revision, &found.part_number, &found.compatibility}) {
+        if (found.maker.empty()) {
+            found.maker = std::string(maker_named_in(text->text));
+        }
+    }
+    // Images still alike: the compatibility text, which says least of the four, gives way to
+    // a message that tells some of them apart.
+    if (!alike.empty()) {
+        std::erase_if(chosen, [&](const RomText& text) {
+            return text.offset == found.compatibility.offset &&
+                   text.text == found.compatibility.text;
+        });
+        std::vector<Candidate> telling = compatibilities;
+        telling.insert(telling.end(), messages.begin(), messages.end());
+        std::erase_if(telling, [&](const Candidate& candidate) {
+            return told_apart(candidate.text, alike) == 0;
+        });
+        if (!telling.empty()) {
+            found.compatibility = choose(telling);
+        } else if (!found.compatibility.text.empty()) {
+            chosen.push_back(found.compatibility);
         }
     }
     return found;
+}
+
+std::string bios_id_of(const FoundTexts& found) {
+    // The version text names the BIOS, else the identification line or part number; the
+    // maker goes first
+    // unless the text names it already. Without either, the maker and the BIOS date, by
+    // which makers such as AMI name their cores.
+    std::string name = !found.version.empty() ? found.version : found.id_string;
+    // IBM names its ROMs by part number ("5700051").
+    std::string_view part = found.part_number.text;
+    bool ibm_part = part.size() == 7 && std::count_if(part.begin(), part.end(), is_digit) >= 5;
+    if (name.empty() && ibm_part) {
+        name = found.part_number.text;
+    }
+    std::string id;
+    if (name.empty()) {
+        id = !found.maker.empty()            ? found.maker + " BIOS " + found.date.text
+             : !found.copyright.text.empty() ? found.copyright.text
+                                             : "BIOS " + found.date.text;
+    } else if (found.maker.empty() || maker_named_in(name) == found.maker) {
+        id = name;
+    } else {
+        id = found.maker + " " + name;
+    }
+    return database_safe_text(id, made_text_max_chars);
+}
+
+std::string board_bios_date(const FoundTexts& found) {
+    std::string_view id = found.id_string;
+    if (id.size() > date_chars && is_bios_date(id.substr(0, date_chars))) {
+        return std::string(id.substr(0, date_chars));  // Award's line begins with it
+    }
+    // AMI's line: its fifth group is the date as MMDDYY.
+    std::vector<std::string_view> groups;
+    for (std::size_t start = 0; start <= id.size();) {
+        std::size_t dash = std::min(id.find('-', start), id.size());
+        groups.push_back(id.substr(start, dash - start));
+        start = dash + 1;
+    }
+    if (groups.size() >= 5 && groups[4].size() == 6) {
+        std::string date = std::string(groups[4].substr(0, 2)) + "/" +
+                           std::string(groups[4].substr(2, 2)) + "/" +
+                           std::string(groups[4].substr(4, 2));
+        if (is_bios_date(date)) {
+            return date;
+        }
+    }
+    return found.date.text;
 }
 
 std::string linear_address_text(std::uint16_t offset) {
@@ -387,8 +725,8 @@ std::string linear_address_text(std::uint16_t offset) {
 }
 
 records::SignatureRecord make_record(const RomImage& rom, std::uint16_t range_start,
-                                     const RecordLabels& labels) {
-    FoundTexts found = find_signature_texts(rom, range_start);
+                                     const RecordLabels& labels, std::span<const RomImage> unlike) {
+    FoundTexts found = find_signature_texts(rom, range_start, unlike);
     std::string range_address = linear_address_text(range_start);
     auto address_of = [&range_address](const RomText& text) {
         return text.text.empty() ? range_address : linear_address_text(text.offset);
@@ -396,14 +734,9 @@ records::SignatureRecord make_record(const RomImage& rom, std::uint16_t range_st
 
     records::SignatureRecord record;
     record.pc = database_safe_text(labels.image_name, made_text_max_chars);
-    for (const RomText* name : {&found.oem_revision, &found.part_number, &found.copyright}) {
-        if (!name->text.empty()) {
-            record.bios_id = name->text;
-            break;
-        }
-    }
+    record.bios_id = bios_id_of(found);
     record.source = "quarvel --make-record";
-    record.bios_id_date = found.date.text;
+    record.bios_id_date = board_bios_date(found);
     record.bios_sig_file = labels.key;
     record.addr_date = address_of(found.date);
     record.date = found.date.text;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,17 +31,34 @@ struct FoundTexts {
     RomText compatibility;
     RomText copyright;
     RomText oem_revision;
+    std::string maker;      // whose BIOS it is, as its own texts say; empty: unknown
+    std::string version;    // the BIOS's own version text; empty when it shows none
+    std::string id_string;  // the maker's identification line; empty when it has none
 };
 
-// Looks for the signature texts between `range_start` and the date at FFF5h: the date at
-// FFF5h when it has the shape of a BIOS date (else the first date-shaped text, else the
-// printable bytes there), a copyright notice, a "compatible" text, a part-number-shaped
-// token and a version or revision text. Fields left without a text of their shape take
-// other texts of the image: one of them (the part number, else the compatibility text) a
-// run of code from high in the body, so that the record tells this build from its
-// siblings, the others messages a user can read.
-// Texts hold only bytes 20h-7Eh, never a double quote or a backslash.
-FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start);
+// Chooses the signature texts between `range_start` and the date at FFF5h, as a person
+// reading the image would: the date at FFF5h when it has the shape of a BIOS date (else the
+// first date-shaped text, else the printable bytes there); the copyright notice of the
+// BIOS's own maker, whole (not a notice of another maker that it carries for
+// compatibility); the maker's identification line or a part number; the BIOS's own version
+// text (else AMI's core identifier); and a compatibility text. A field without a text of its
+// shape takes a message of the BIOS, the highest in its body first. Every text keeps the text
+// rule (text_rule_problem) at its place, and none stands where IBM-compatible BIOSes keep
+// the same tables, or in a ROM BASIC. A field with no such text stays empty.
+// `unlike` are other images the record must not identify: among texts of a field's shape,
+// one that tells more of them apart (they do not hold it at its place) is taken first, and
+// while some are still alike, the compatibility text gives way to a message that tells them
+// apart. Texts hold only bytes 20h-7Eh, never a double quote or a backslash.
+FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
+                                std::span<const RomImage> unlike = {});
+
+// The bios_id of a record with these texts: the maker and its version text, else its
+// identification line, else the maker and the BIOS date.
+std::string bios_id_of(const FoundTexts& found);
+
+// The bios_id_date: the board BIOS's own date where the identification line holds one
+// (Award's line begins with it, AMI's fifth group is MMDDYY), else the BIOS date.
+std::string board_bios_date(const FoundTexts& found);
 
 // The address text of an offset: the five-digit linear address, "FFFF5" for FFF5h.
 std::string linear_address_text(std::uint16_t offset);
@@ -52,7 +70,8 @@ struct RecordLabels {
 
 // The whole record for an image.
 records::SignatureRecord make_record(const RomImage& rom, std::uint16_t range_start,
-                                     const RecordLabels& labels);
+                                     const RecordLabels& labels,
+                                     std::span<const RomImage> unlike = {});
 
 // A key made from an image's file name: the base name without its extension, in upper
 // case, characters other than letters, digits, '-' and '_' as '_', cut to 8 characters.

@@ -447,13 +447,111 @@ TextBounds text_bounds(std::string_view text) {
 
 namespace {
 
-// A code: capitals and digits with at least one digit, which a letter may lead ("AF1P",
+struct MakerName {
+    std::string_view maker;
+    std::string_view name;  // as the texts write it
+    bool whole_word = false;
+};
+
+// In order of precedence: where a text names two makers, a BIOS maker's core licensed to a
+// board or system maker is named before the licensee ("(C)1993, Intel Corporation" beside
+// "American Megatrends").
+constexpr MakerName maker_names[] = {
+    {"AMI", "American Megatrends"},
+    {"AMI", "AMIBIOS"},
+    {"AMI", "AMIBOOT"},
+    {"AMI", "AMI", true},
+    {"Award", "Award Software"},
+    {"Award", "AWARD SOFTWARE"},
+    {"Award", "Award Modular"},
+    {"Award", "Award", true},
+    {"Phoenix", "Phoenix"},
+    {"Phoenix", "PHOENIX"},
+    {"MR BIOS", "Microid Research"},
+    {"MR BIOS", "MICROID RESEARCH"},
+    {"MR BIOS", "MR BIOS"},
+    {"MR BIOS", "MRI", true},
+    {"Quadtel", "Quadtel"},
+    {"Quadtel", "QUADTEL"},
+    {"Compaq", "COMPAQ"},
+    {"Compaq", "Compaq"},
+    {"Olivetti", "Olivetti"},
+    {"Olivetti", "OLIVETTI"},
+    {"Acer", "Acer Inc"},
+    {"Acer", "ACER INC"},
+    {"Acer", "Acer INC"},
+    {"Tandon", "Tandon"},
+    {"Tandon", "TANDON"},
+    {"Tandy", "Tandy"},
+    {"Tandy", "TANDY"},
+    {"Zenith", "Zenith"},
+    {"Zenith", "ZENITH"},
+    {"AT&T", "AT&T"},
+    {"Amstrad", "Amstrad"},
+    {"Amstrad", "AMSTRAD"},
+    {"Chips and Technologies", "Chips & Technologies"},
+    {"Chips and Technologies", "Chips and Technologies"},
+    {"Chips and Technologies", "CHIPS AND TECHNOLOGIES"},
+    {"DTK", "DTK", true},
+    {"DTK", "Datatech"},
+    {"DTK", "ERSO", true},
+    {"Commodore", "Commodore"},
+    {"Commodore", "COMMODORE"},
+    {"Hewlett-Packard", "Hewlett-Packard"},
+    {"Hewlett-Packard", "HEWLETT-PACKARD"},
+    {"Samsung", "Samsung"},
+    {"Samsung", "SAMSUNG"},
+    {"Philips", "Philips"},
+    {"Philips", "PHILIPS"},
+    {"Toshiba", "Toshiba"},
+    {"Toshiba", "TOSHIBA"},
+    {"Epson", "EPSON"},
+    {"Epson", "Epson"},
+    {"Silicon Valley Computer", "Silicon Valley Computer"},
+    {"Juko", "JUKO"},
+    {"Juko", "Juko"},
+    {"Faraday", "Faraday"},
+    {"Faraday", "FARADAY"},
+    {"NCR", "NCR", true},
+    {"Dell", "Dell Computer"},
+    {"Dell", "DELL COMPUTER"},
+    {"GLaBIOS", "GLaBIOS"},
+    {"SeaBIOS", "SeaBIOS"},
+    {"Bochs", "Bochs"},
+    {"Intel", "Intel Corporation"},
+    {"Intel", "Copyright Intel"},
+    {"Intel", "INTEL CORPORATION"},
+    {"IBM", "COPR. IBM"},
+    {"IBM", "IBM Corp"},
+    {"IBM", "IBM CORP"},
+    {"IBM", "Copyright IBM"},
+    {"IBM", "COPYRIGHT IBM"},
+};
+
+bool names_at(std::string_view text, const MakerName& name) {
+    for (std::size_t at = text.find(name.name); at != std::string_view::npos;
+         at = text.find(name.name, at + 1)) {
+        std::size_t end = at + name.name.size();
+        bool alone =
+            (at == 0 || !is_letter(text[at - 1])) && (end == text.size() || !is_letter(text[end]));
+        // "AMIAmerican": a maker's short name glued to its long one.
+        bool glued = end < text.size() && is_upper(text[end]) && end + 1 < text.size() &&
+                     is_lower(text[end + 1]);
+        if (!name.whole_word || alone || glued) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A code: up to ten capitals and digits with at least one digit, which a letter may lead ("AF1P",
 // "V09BB5WB", "i486DX2"), a number with up to three letters after it ("386sx", "00h"), or
 // up to five capitals alone ("BCLK", "FDD").
 bool is_code(std::string_view token) {
     bool has_digit = std::any_of(token.begin(), token.end(), is_digit);
-    if (has_digit && std::all_of(token.begin() + 1, token.end(),
-                                 [](char c) { return is_upper(c) || is_digit(c); })) {
+    if (has_digit && token.size() <= 10 && std::all_of(token.begin() + 1, token.end(), [](char c) {
+            return is_upper(c) || is_digit(c);
+        })) {
         return true;
     }
     std::size_t digits = 0;
@@ -561,27 +659,33 @@ bool holds_real_word(std::string_view token) {
 // A part number: groups of letters and digits joined by '-', '_', '/' or '.' without a
 // blank, at least five characters with two digits ("GA-5AA-T99", "28F002BX-T").
 bool holds_part_number(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t end = i;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = std::min(text.find(' ', start), text.size());
+        std::string_view word = text.substr(start, end - start);
         std::size_t groups = 0;
-        std::size_t digits = 0;
-        while (end < text.size() && text[end] != ' ') {
-            if (is_alnum(text[end]) && (end == i || !is_alnum(text[end - 1]))) {
-                ++groups;
-            }
-            digits += is_digit(text[end]) ? 1 : 0;
-            bool joiner = std::string_view("-_/.").find(text[end]) != std::string_view::npos;
-            if (!is_alnum(text[end]) && !joiner) {
-                groups = 0;
-                break;
-            }
-            ++end;
+        bool joined = std::all_of(word.begin(), word.end(), [](char c) {
+            return is_alnum(c) || std::string_view("-_/.").find(c) != std::string_view::npos;
+        });
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            groups += is_alnum(word[i]) && (i == 0 || !is_alnum(word[i - 1])) ? 1 : 0;
         }
-        if (groups >= 2 && digits >= 2 && end - i >= 5) {
+        auto digits = std::count_if(word.begin(), word.end(), is_digit);
+        if (joined && groups >= 2 && digits >= 2 && word.size() >= 5) {
             return true;
         }
-        i = end + 1;
+        start = end + 1;
+    }
+    return false;
+}
+
+// A text that goes on read from one chip of two ("AMSTRAD plc((CC))  CCooppyy"): eight
+// characters or more at its end, each twice.
+bool has_doubled_tail(std::string_view text) {
+    for (std::size_t at = 0; at + 8 <= text.size(); ++at) {
+        std::string_view tail = text.substr(at);
+        if (tail.size() % 2 == 0 && tail[0] == tail[1] && is_doubled(tail)) {
+            return true;
+        }
     }
     return false;
 }
@@ -593,6 +697,17 @@ bool is_interleaved_table(std::string_view text) {
     for (std::size_t i = 2; i < text.size(); ++i) {
         rising = text[i] == text[i - 2] + 1 ? rising + 1 : 0;
         if (rising >= 4) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool has_digit_run(std::string_view token, std::size_t length) {
+    std::size_t run = 0;
+    for (char c : token) {
+        run = is_digit(c) ? run + 1 : 0;
+        if (run >= length) {
             return true;
         }
     }
@@ -630,6 +745,15 @@ bool goes_on_after(std::string_view text, std::string_view rest) {
 
 }  // namespace
 
+std::string_view maker_named_in(std::string_view text) {
+    for (const MakerName& name : maker_names) {
+        if (names_at(text, name)) {
+            return name.maker;
+        }
+    }
+    return {};
+}
+
 std::optional<std::string> text_rule_problem(std::string_view text) {
     if (text.empty()) {
         return std::nullopt;  // no text: a field may stay empty
@@ -666,7 +790,7 @@ std::optional<std::string> text_rule_problem(std::string_view text) {
     if (is_table_like(text) || is_interleaved_table(text)) {
         return quoted(text) + " is a table, a run of characters in order";
     }
-    if (is_doubled(text)) {
+    if (is_doubled(text) || has_doubled_tail(text)) {
         return quoted(text) + " is a text read from one chip of two, each character twice";
     }
     std::size_t readable = 0;
@@ -684,8 +808,7 @@ std::optional<std::string> text_rule_problem(std::string_view text) {
         std::string_view token = text.substr(i, end - i);
         if (token.size() > 2) {
             (is_readable_token(token) ? readable : unreadable) += token.size();
-            word_or_number = word_or_number || holds_real_word(token) ||
-                             std::all_of(token.begin(), token.end(), is_digit);
+            word_or_number = word_or_number || holds_real_word(token) || has_digit_run(token, 3);
         }
         i = end;
     }
@@ -729,8 +852,11 @@ std::optional<std::string> text_rule_problem(const RomImage& rom, std::uint16_t 
         }
         char last = text.back();
         auto low = static_cast<char>(next & 0x7F);
-        if (next >= 0x80 &&
-            ((is_lower(last) && is_lower(low)) || (is_upper(last) && is_upper(low)))) {
+        bool high_bit_end = next >= 0x80 && ((is_lower(last) && is_lower(low)) ||
+                                             (is_upper(last) && is_upper(low)));
+        // Code page 437 writes the accented letters at 80h-A5h ("dr" and 81h, "drücken").
+        bool accented = is_letter(last) && next >= 0x80 && next <= 0xA5;
+        if (high_bit_end || accented) {
             return quoted(text) + " is cut at a byte outside ASCII that goes on with its last word";
         }
     }

@@ -138,6 +138,13 @@ bool is_bios_date(std::string_view text);
 // letters glued to capitals ("BIOSux") and one character after a sentence ("BIOS. 7").
 TextBounds text_bounds(std::string_view text);
 
+// The BIOS maker a text names, by the short name BIOS makers go by ("AMI", "Award",
+// "Phoenix", "IBM", "Compaq", "MR BIOS", "Quadtel", "Olivetti", ...), or empty when it names
+// none. The first maker of the table named anywhere in the text wins; short names count as
+// whole words only, and IBM only in its own notices ("COPR. IBM", "IBM Corp"), because
+// other makers' texts name IBM for compatibility.
+std::string_view maker_named_in(std::string_view text);
+
 // The rule every text chosen for a record field keeps, so that the field is a text a person
 // reads and not a run of code or a table that only happens to be printable: printable ASCII
 // (20h-7Eh) without a double quote or backslash and without a blank at either end; at
@@ -145,7 +152,7 @@ TextBounds text_bounds(std::string_view text);
 // at least as many of its letters and digits in words, numbers and codes ("Award",
 // "5700051", "AF1P", "i486DX2", "PhoenixBIOS") as in other tokens ("fYfQfWg", "0jKj"),
 // tokens of one or two characters not counted; a word of three letters or more with a vowel
-// in every five letters, or a number of three digits or more, unless it is a version number
+// in every five letters, or three digits in a row, unless it is a version number
 // alone ("V2.0"); at most one mark that texts seldom hold ("{}|~^<>@;=+*?$%#[]`_") in
 // twelve characters, and one more; not a table (is_table_like) and not a text read from one
 // chip of two (is_doubled). An empty text passes: a field may stay empty. Gives why a text
@@ -156,7 +163,8 @@ std::optional<std::string> text_rule_problem(std::string_view text);
 // (a letter or digit next to it that goes on with its first or last word; a capitalised
 // word, a lower-case letter before capitals or a maker's name may follow another letter) nor
 // at a byte outside ASCII that goes on with its last word (a byte of 80h-FFh whose low seven
-// bits are a letter of the case of its last letter: a string whose last byte has bit 7 set).
+// bits are a letter of the case of its last letter: a string whose last byte has bit 7 set;
+// or an accented letter of code page 437, 80h-A5h, after a letter).
 std::optional<std::string> text_rule_problem(const RomImage& rom, std::uint16_t offset,
                                              std::string_view text);
 

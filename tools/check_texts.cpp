@@ -3,9 +3,10 @@
 //
 //   check_texts DATABASE [IMAGE...]
 //
-// The record texts (pc, bios_id, part_number, compatibility, copyright, oem_revision) of
-// every record are checked as texts. For each IMAGE, the records that identify it exactly
-// with the CRC equal are its own: their four signature texts are checked at their places in
+// The texts of every record that come from its image (bios_id, part_number,
+// compatibility, copyright, oem_revision) are checked as texts; pc, the machine's name as a
+// maintainer gives it, only for printable ASCII. For each IMAGE, the records that identify it
+// exactly with the CRC equal are its own: their four signature texts are checked at their places in
 // it as well, so that a text cut inside a word or at a byte outside ASCII is found. One line
 // per fault, "KEY field: why"; the exit status is 0 without faults, 1 with some, 2 when the
 // database or an image cannot be read.
@@ -34,7 +35,6 @@ struct TextField {
 };
 
 constexpr TextField text_fields[] = {
-    {"pc", nullptr, &records::SignatureRecord::pc},
     {"bios_id", nullptr, &records::SignatureRecord::bios_id},
     {"part_number", &records::SignatureRecord::addr_part_number,
      &records::SignatureRecord::part_number},

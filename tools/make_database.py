@@ -1,48 +1,61 @@
 #!/usr/bin/env python3
-"""Regenerates the sample database data/quarvel.dba from ROM images and reviewed texts.
+"""Makes the sample database data/quarvel.dba from ROM images and reviewed texts.
 
-The database is made of two kinds of source file in data/records, each read in name order:
+The database holds one record for every distinct system BIOS of the ROM collection
+(../shared/roms, MANIFEST.tsv), of its interleaved EPROM pairs (../shared/rom-pairs,
+PAIRS.tsv) and of the free BIOS images Debian's seabios and bochsbios packages install.
+Every record is made by `quarvel --make-record`, which chooses the texts, their addresses
+and the CRC; the reviewed file data/records/collection.tsv says which images there are, and
+holds the texts a maintainer decided, one row per image, tab-separated:
 
-- hand-made records (*.dba): known_bios lines taken as they stand, first in the database
-  (the demonstration records and the records of the Debian BIOS images);
-- reviewed texts (*.tsv): one row per ROM image, with tab-separated columns
+    image  odd  key  source  pc  bios_id  bios_id_date  node
 
-      image  key  pc  bios_id  source  bios_id_date  node
+- `image`: a path below the collection folder; with `odd`, the even half of a pair below
+  the pairs folder and `odd` its odd half; or an absolute path (the Debian images).
+- `key`: the record's bios_sig_file, or "-" for an image that gets no record (no system
+  BIOS, or the same image as another); `pc` then says why.
+- `source`: who supplied the image; empty for "Public emulator ROMs".
+- `pc`: the machine; empty for the manifest's `machine`, with its `bios_variant` in
+  brackets where the manifest names one.
+- `bios_id`, `bios_id_date`: empty for what --make-record says (the maker and version or
+  identification line; the board BIOS's own date, else the date at FFFF5h).
+- `node`: the label of the family-tree node whose key the row uses, empty for a key of our
+  own.
 
-  `image` is a path relative to the ROM collection folder (by default ../shared/roms beside
-  the project) or an absolute path. For each row the script runs
-  `quarvel --make-record IMAGE --key KEY`, which finds the signature texts, their addresses
-  and the CRC, and puts the reviewed texts into the record's first four fields. `node`
-  names the family-tree node whose key the row uses, empty for a key of our own.
+A pair is interleaved here (ROM byte 2k is the even file's byte k, 2k+1 the odd file's) and
+made from a temporary file. Records are made twice: a record that identifies another image
+of the collection exactly although the two differ over its range is made again with
+`--unlike` those images, so that its texts tell them apart where the images' texts can.
 
-A row whose image is absent keeps the record the database already holds under its key (with
-the row's reviewed texts), or is left out; either way the script says so. A record of the
-current database that no source file names stops the script, so that nothing stored is lost
-unnoticed (--drop-unlisted leaves such records out). The count line always equals the number
-of records written.
-
-Any problem (a malformed line or row, a duplicate key, a value the file form cannot carry, a
-failing quarvel run) stops the script with a message and a non-zero exit status, and the
-database is left as it was.
+Every image of both manifests must be covered by a row (its own, or one of an identical
+segment), and every row's image must exist, so that the database is made whole or not at
+all. Any problem stops the script with a message and a non-zero exit status, and the
+database is left as it was. --check only says whether the database is up to date.
 """
 
 import argparse
+import csv
+import hashlib
+import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
 
 FIELD_COUNT = 19
 KEY_FIELD = 4  # bios_sig_file, counted from 0
-REVIEWED_FIELDS = ("pc", "bios_id", "source", "bios_id_date")
-ROW_COLUMNS = ("image", "key") + REVIEWED_FIELDS + ("node",)
+ROW_COLUMNS = ("image", "odd", "key", "source", "pc", "bios_id", "bios_id_date", "node")
 KEY_PATTERN = re.compile(r"[A-Z0-9&_-]{1,8}")
 LINE_MAX_CHARS = 1024
 VALUE_MAX_CHARS = 255
 RECORD_PREFIX = 'known_bios("'
 RECORD_SUFFIX = '")'
 SEPARATOR = '","'
+SEGMENT = 65536
+DEFAULT_SOURCE = "Public emulator ROMs"
+MADE_ROUNDS = 4
 
 
 class DatabaseError(Exception):
@@ -56,8 +69,8 @@ def value_problem(value):
     for ch in value:
         if ch in '"\\':
             return "holds a %r, which the file form cannot carry" % ch
-        if ord(ch) < 0x20 or ord(ch) == 0x7F:
-            return "holds the control character %02Xh" % ord(ch)
+        if ord(ch) < 0x20 or ord(ch) > 0x7E:
+            return "holds the character %02Xh, which is not printable ASCII" % ord(ch)
     return None
 
 
@@ -75,32 +88,47 @@ def format_record_line(values):
     return RECORD_PREFIX + SEPARATOR.join(values) + RECORD_SUFFIX
 
 
-def read_database(path, must_exist=False):
-    """The records of a database file, in file order; none when it is absent."""
-    if not os.path.exists(path) and not must_exist:
-        return []
+def segment_of(data):
+    data = data[-SEGMENT:]
+    return b"\xff" * (SEGMENT - len(data)) + data
+
+
+def interleave(even, odd):
+    out = bytearray(len(even) * 2)
+    out[0::2] = even
+    out[1::2] = odd
+    return bytes(out)
+
+
+def read_bytes(path, where):
     try:
         with open(path, "rb") as f:
-            data = f.read()
+            return f.read()
+    except OSError as e:
+        raise DatabaseError("%s: cannot read %s: %s" % (where, path, e.strerror))
+
+
+def read_manifest(path, sha_column):
+    try:
+        with open(path, encoding="utf-8") as f:
+            rows = list(csv.DictReader(f, delimiter="\t"))
     except OSError as e:
         raise DatabaseError("%s: cannot read: %s" % (path, e.strerror))
-    try:
-        text = data.decode("ascii")
-    except UnicodeDecodeError as e:
-        raise DatabaseError("%s: byte %d is not ASCII" % (path, e.start))
-    records = []
-    for number, line in enumerate(text.split("\r\n"), start=1):
-        where = "%s:%d" % (path, number)
-        if line == "" or line.startswith("bios_count("):
-            continue
-        records.append(split_record_line(line, where))
-    return records
+    for number, row in enumerate(rows, start=2):
+        if sha_column not in row or "machine" not in row or "bios_variant" not in row:
+            raise DatabaseError("%s:%d: expected the columns %s, machine and bios_variant"
+                                % (path, number, sha_column))
+    return rows
 
 
 def read_rows(path):
-    """The rows of one reviewed text file, each with the place it came from."""
+    """The rows of the reviewed file, each with the place it came from."""
     rows = []
-    with open(path, encoding="utf-8") as f:
+    try:
+        f = open(path, encoding="utf-8")
+    except OSError as e:
+        raise DatabaseError("%s: cannot read: %s" % (path, e.strerror))
+    with f:
         for number, line in enumerate(f, start=1):
             where = "%s:%d" % (path, number)
             line = line.rstrip("\n")
@@ -115,10 +143,10 @@ def read_rows(path):
             row["where"] = where
             if row["image"] == "":
                 raise DatabaseError("%s: the image column is empty" % where)
-            if not KEY_PATTERN.fullmatch(row["key"]):
+            if row["key"] != "-" and not KEY_PATTERN.fullmatch(row["key"]):
                 raise DatabaseError("%s: key %r is not 1 to 8 capital letters, digits, '-', "
-                                    "'_' or '&'" % (where, row["key"]))
-            for name in REVIEWED_FIELDS:
+                                    "'_' or '&' (or '-' for no record)" % (where, row["key"]))
+            for name in ("source", "pc", "bios_id", "bios_id_date"):
                 problem = value_problem(row[name])
                 if problem:
                     raise DatabaseError("%s: %s %r %s" % (where, name, row[name], problem))
@@ -126,101 +154,59 @@ def read_rows(path):
     return rows
 
 
-def make_record(quarvel, image, key, where):
-    """The record quarvel makes of an image, as nineteen values."""
+def machine_name(manifest_row):
+    """The pc text of a manifest row: the machine, with the BIOS variant where it has one."""
+    machine = manifest_row["machine"]
+    variant = manifest_row["bios_variant"]
+    if machine and variant:
+        return "%s (%s)" % (machine, variant)
+    return machine
+
+
+def run_quarvel(args, command, where, cwd=None):
     try:
-        run = subprocess.run([quarvel, "--make-record", image, "--key", key],
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+        run = subprocess.run([args.quarvel] + command, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, check=False, cwd=cwd)
     except OSError as e:
-        raise DatabaseError("%s: cannot run %s: %s" % (where, quarvel, e))
+        raise DatabaseError("%s: cannot run %s: %s" % (where, args.quarvel, e))
+    return run
+
+
+def make_record(args, row, unlike):
+    """The record quarvel makes of a row's image, as nineteen values."""
+    command = ["--make-record", row["path"], "--key", row["key"]]
+    for other in unlike:
+        command += ["--unlike", other]
+    run = run_quarvel(args, command, row["where"])
     if run.returncode != 0:
         raise DatabaseError("%s: quarvel --make-record %s failed (exit status %d): %s"
-                            % (where, image, run.returncode,
+                            % (row["where"], row["path"], run.returncode,
                                run.stderr.decode("utf-8", "replace").strip()))
     try:
         output = run.stdout.decode("ascii")
     except UnicodeDecodeError:
         raise DatabaseError("%s: quarvel --make-record %s printed bytes that are not ASCII"
-                            % (where, image))
+                            % (row["where"], row["path"]))
     lines = [line.rstrip("\r") for line in output.split("\n") if line.strip() != ""]
     if len(lines) != 1:
         raise DatabaseError("%s: quarvel --make-record %s printed %d lines, expected one record"
-                            % (where, image, len(lines)))
-    values = split_record_line(lines[0], "%s: the record quarvel made of %s" % (where, image))
-    if values[KEY_FIELD] != key:
+                            % (row["where"], row["path"], len(lines)))
+    values = split_record_line(lines[0], "%s: the record quarvel made of %s"
+                               % (row["where"], row["path"]))
+    if values[KEY_FIELD] != row["key"]:
         raise DatabaseError("%s: quarvel made the record of %s with key %r, asked for %r"
-                            % (where, image, values[KEY_FIELD], key))
+                            % (row["where"], row["path"], values[KEY_FIELD], row["key"]))
     return values
 
 
-def build(args):
-    handmade = []
-    rows = []
-    seen = {}
-    try:
-        names = sorted(os.listdir(args.records))
-    except OSError as e:
-        raise DatabaseError("%s: cannot read the folder: %s" % (args.records, e.strerror))
-    for name in names:
-        path = os.path.join(args.records, name)
-        if name.endswith(".dba"):
-            for values in read_database(path, must_exist=True):
-                key = values[KEY_FIELD]
-                if key in seen:
-                    raise DatabaseError("%s: key %s is used already at %s" % (path, key, seen[key]))
-                seen[key] = path
-                handmade.append(values)
-        elif name.endswith(".tsv"):
-            for row in read_rows(path):
-                key = row["key"]
-                if key in seen:
-                    raise DatabaseError("%s: key %s is used already at %s"
-                                        % (row["where"], key, seen[key]))
-                seen[key] = row["where"]
-                rows.append(row)
-    if not rows:
-        raise DatabaseError("%s: no reviewed text file (*.tsv) with rows" % args.records)
-
-    current = read_database(args.output)
-    stored = {}
-    for values in current:
-        stored.setdefault(values[KEY_FIELD], values)
-    unlisted = [values[KEY_FIELD] for values in current if values[KEY_FIELD] not in seen]
-    if unlisted and not args.drop_unlisted:
-        raise DatabaseError("%s holds records that no file of %s names: %s (add them to a "
-                            "hand-made *.dba file there, or pass --drop-unlisted)"
-                            % (args.output, args.records, " ".join(unlisted)))
-    for key in unlisted:
-        print("%s: leaving out the record %s, which no source file names" % (args.output, key),
-              file=sys.stderr)
-
-    made = []
-    for row in rows:
-        image = row["image"]
-        if not os.path.isabs(image):
-            image = os.path.join(args.roms, image)
-        if os.path.isfile(image):
-            values = make_record(args.quarvel, image, row["key"], row["where"])
-        elif row["key"] in stored:
-            print("%s: %s is absent; keeping the stored record %s"
-                  % (row["where"], image, row["key"]), file=sys.stderr)
-            values = list(stored[row["key"]])
-        else:
-            print("%s: %s is absent; no record %s" % (row["where"], image, row["key"]),
-                  file=sys.stderr)
-            continue
-        for index, name in enumerate(REVIEWED_FIELDS):
-            values[index] = row[name]
-        made.append(values)
-
-    records = handmade + made
-    keys = {}
+def database_text(records):
     lines = []
+    keys = set()
     for values in records:
         key = values[KEY_FIELD]
         if key in keys:
             raise DatabaseError("key %s would stand twice in the database" % key)
-        keys[key] = True
+        keys.add(key)
         for index, value in enumerate(values):
             problem = value_problem(value)
             if problem:
@@ -231,41 +217,177 @@ def build(args):
                                 % (key, len(line), LINE_MAX_CHARS))
         lines.append(line)
     lines.append("bios_count(%d)" % len(records))
-    return "".join(line + "\r\n" for line in lines), len(handmade), len(made)
+    return "".join(line + "\r\n" for line in lines)
+
+
+def exact_matches(args, database, paths):
+    """For each image path, the keys of the records that identify it exactly, each with
+    whether its CRC is equal."""
+    work = tempfile.mkdtemp(prefix="make-database.")
+    try:
+        with open(os.path.join(work, "quarvel.dba"), "wb") as f:
+            f.write(database.encode("ascii"))
+        run = run_quarvel(args, ["--identify", "--json", "--top", "0"] + paths, "identify",
+                          cwd=work)
+    finally:
+        shutil.rmtree(work)
+    if run.returncode not in (0, 1):
+        raise DatabaseError("quarvel --identify failed (exit status %d): %s"
+                            % (run.returncode, run.stderr.decode("utf-8", "replace").strip()))
+    report = json.loads(run.stdout.decode("latin-1"))
+    return {entry["image"]: [(m["bios_sig_file"], m["crc_equal"]) for m in entry["exact"]]
+            for entry in report["images"]}
+
+
+def prepare_rows(args, rows, scratch):
+    """Gives each row the image file to make its record from and the segment it covers, and
+    checks that the rows cover both manifests."""
+    manifest = read_manifest(os.path.join(args.roms, "MANIFEST.tsv"), "segment_sha256")
+    pairs = read_manifest(os.path.join(args.pairs, "PAIRS.tsv"), "interleaved_segment_sha256")
+    by_path = {row["path"]: row for row in manifest}
+    by_pair = {(row["even"], row["odd"]): row for row in pairs}
+    covered = {}
+    for number, row in enumerate(rows):
+        where = row["where"]
+        if row["odd"]:
+            entry = by_pair.get((row["image"], row["odd"]))
+            if entry is None:
+                raise DatabaseError("%s: %s and %s are no pair of %s/PAIRS.tsv"
+                                    % (where, row["image"], row["odd"], args.pairs))
+            even = read_bytes(os.path.join(args.pairs, row["image"]), where)
+            odd = read_bytes(os.path.join(args.pairs, row["odd"]), where)
+            if len(even) != len(odd):
+                raise DatabaseError("%s: the halves are of different sizes (%d and %d bytes)"
+                                    % (where, len(even), len(odd)))
+            data = interleave(even, odd)
+            row["path"] = os.path.join(scratch, "pair%03d.rom" % number)
+            with open(row["path"], "wb") as f:
+                f.write(data)
+            row["sha"] = entry["interleaved_segment_sha256"]
+        elif os.path.isabs(row["image"]):
+            entry = None
+            row["path"] = row["image"]
+            row["sha"] = hashlib.sha256(segment_of(read_bytes(row["path"], where))).hexdigest()
+        else:
+            entry = by_path.get(row["image"])
+            if entry is None:
+                raise DatabaseError("%s: %s is not in %s/MANIFEST.tsv"
+                                    % (where, row["image"], args.roms))
+            row["path"] = os.path.join(args.roms, row["image"])
+            read_bytes(row["path"], where)
+            row["sha"] = entry["segment_sha256"]
+        if entry is not None and row["sha"] != hashlib.sha256(
+                segment_of(read_bytes(row["path"], where))).hexdigest():
+            raise DatabaseError("%s: %s is not the image the manifest describes (its SHA-256 "
+                                "differs)" % (where, row["image"]))
+        row["manifest"] = entry
+        if row["key"] != "-" and row["sha"] in covered:
+            raise DatabaseError("%s: %s is the same image as %s, which has a record already"
+                                % (where, row["image"], covered[row["sha"]]["image"]))
+        covered.setdefault(row["sha"], row)
+    for entry in manifest:
+        if entry["segment_sha256"] not in covered:
+            raise DatabaseError("%s: no row for %s of the manifest (add one, with key - if it "
+                                "gets no record)" % (args.rows, entry["path"]))
+    for entry in pairs:
+        if entry["interleaved_segment_sha256"] not in covered:
+            raise DatabaseError("%s: no row for the pair %s and %s" % (args.rows, entry["even"],
+                                                                      entry["odd"]))
+
+
+def build(args):
+    rows = read_rows(args.rows)
+    seen = {}
+    for row in rows:
+        if row["key"] != "-":
+            if row["key"] in seen:
+                raise DatabaseError("%s: key %s is used already at %s"
+                                    % (row["where"], row["key"], seen[row["key"]]))
+            seen[row["key"]] = row["where"]
+    scratch = tempfile.mkdtemp(prefix="make-database.")
+    try:
+        prepare_rows(args, rows, scratch)
+        made_rows = [row for row in rows if row["key"] != "-"]
+        # The rows whose images the records must tell apart: all of them.
+        collection = made_rows
+        unlike = {row["key"]: [] for row in made_rows}
+        records = {}
+        for _ in range(MADE_ROUNDS):
+            for row in made_rows:
+                if row["key"] not in records or unlike[row["key"]] != row.get("made_unlike"):
+                    records[row["key"]] = make_record(args, row, unlike[row["key"]])
+                    row["made_unlike"] = list(unlike[row["key"]])
+            text = database_text([records[row["key"]] for row in made_rows])
+            matches = exact_matches(args, text, [row["path"] for row in collection])
+            changed = False
+            for row in collection:
+                for key, crc_equal in matches[row["path"]]:
+                    if not crc_equal and row["path"] not in unlike[key]:
+                        unlike[key].append(row["path"])
+                        changed = True
+            if not changed:
+                break
+        own = {row["path"]: row["key"] for row in collection}
+        alike = []
+        for row in collection:
+            for key, crc_equal in matches[row["path"]]:
+                if key != row["key"] and not crc_equal:
+                    alike.append((key, row["image"] + (" + " + row["odd"] if row["odd"] else "")))
+    finally:
+        shutil.rmtree(scratch)
+
+    result = []
+    for row in made_rows:
+        values = list(records[row["key"]])
+        values[0] = row["pc"] or (machine_name(row["manifest"]) if row["manifest"] else "")
+        if not values[0]:
+            raise DatabaseError("%s: the manifest names no machine for %s: give pc"
+                                % (row["where"], row["image"]))
+        values[1] = row["bios_id"] or values[1]
+        values[2] = row["source"] or DEFAULT_SOURCE
+        values[3] = row["bios_id_date"] or values[3]
+        result.append(values)
+    return database_text(result), len(result), alike
 
 
 def main():
     project = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    shared = os.path.join(os.path.dirname(project), "shared")
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--quarvel", default=os.path.join(project, "build", "quarvel", "quarvel"),
                         help="the quarvel program that makes the records")
-    roms = os.environ.get("QUARVEL_ROMS_DIR") or os.path.join(os.path.dirname(project), "shared",
-                                                              "roms")
-    parser.add_argument("--roms", default=roms,
-                        help="the folder that relative image paths start from (default: "
-                             "QUARVEL_ROMS_DIR, else ../shared/roms beside the project)")
-    parser.add_argument("--records", default=os.path.join(project, "data", "records"),
-                        help="the folder of reviewed text files (*.tsv)")
+    parser.add_argument("--roms", default=os.environ.get("QUARVEL_ROMS_DIR") or
+                        os.path.join(shared, "roms"),
+                        help="the ROM collection (default: QUARVEL_ROMS_DIR, else "
+                             "../shared/roms beside the project)")
+    parser.add_argument("--pairs", default=os.path.join(shared, "rom-pairs"),
+                        help="the interleaved pairs (default: ../shared/rom-pairs)")
+    parser.add_argument("--rows", default=os.path.join(project, "data", "records",
+                                                       "collection.tsv"),
+                        help="the reviewed file of images and texts")
     parser.add_argument("--output", default=os.path.join(project, "data", "quarvel.dba"),
-                        help="the database file to regenerate")
-    parser.add_argument("--drop-unlisted", action="store_true",
-                        help="leave out records of the current database that no source file "
-                             "names, instead of stopping")
+                        help="the database file to make")
     parser.add_argument("--check", action="store_true",
                         help="only report whether the database is up to date (exit status 1 "
                              "when it is not)")
     args = parser.parse_args()
 
     try:
-        text, kept, made = build(args)
+        text, count, alike = build(args)
     except DatabaseError as e:
         print("make_database: %s" % e, file=sys.stderr)
         return 2
 
+    for key, image in alike:
+        print("%s: the record %s identifies %s too: no text of their segments tells them apart"
+              % (args.output, key, image), file=sys.stderr)
     data = text.encode("ascii")
     if args.check:
-        with open(args.output, "rb") as f:
-            same = f.read() == data
+        try:
+            with open(args.output, "rb") as f:
+                same = f.read() == data
+        except OSError:
+            same = False
         print("%s is %s" % (args.output, "up to date" if same else "out of date"))
         return 0 if same else 1
 
@@ -280,7 +402,7 @@ def main():
         os.unlink(temporary)
         print("make_database: cannot write %s: %s" % (args.output, e), file=sys.stderr)
         return 2
-    print("%s: %d records (%d hand-made, %d from images)" % (args.output, kept + made, kept, made))
+    print("%s: %d records" % (args.output, count))
     return 0
 
 

@@ -186,6 +186,7 @@ bool menu_is_up(const test_support::Screen& s) {
 // stay those of a colour screen). The quick scan then finds the image's record.
 TEST(Arguments, QuarvelFileRunsOnThatImage) {
     ArgumentsDir dir;
+    dir.add_demo_database();  // the demo image's record
     fs::copy_file(DEMO_ROM, dir.path() / "mybios.bin");
     TmuxSession session(
         "sh -c " + shell_quote("QUARVEL_DATA_DIR=/nonexistent QUARVEL_ROM= " +

@@ -46,11 +46,12 @@ const std::string small_layout =
     "txtfield(12,0,5,\"Below\")\r\n"
     "windowsize(13,132)\r\n";
 
-// A working directory with the shipped data files and a ROM image.
+// A working directory with the shipped layouts, the demonstration database and a ROM image.
 class ToolsDir : public test_support::WorkDir {
   public:
     ToolsDir() : WorkDir("quarvel-tools") {
         add_shipped_data();
+        add_demo_database();
         add_blank_rom();
     }
     // QUARVEL here with this printer, the clock started at `clock` (faketime's "@" form);
@@ -236,7 +237,8 @@ TEST(ListingStreamHeader, DateAndTimeComeFromTheClock) {
 
 TEST(ListingStreamLayout, ShippedLayoutPrintsEachRecordAsElevenLines) {
     ToolsDir dir;
-    // The first and the last record of the shipped database; the last has empty values.
+    // The first and the last record of the demonstration database; the last has empty
+    // values.
     std::istringstream shipped(dir.read("quarvel.dba"));
     std::vector<std::string> lines;
     for (std::string line; std::getline(shipped, line);) {

@@ -1,6 +1,7 @@
-// The ROM images the tests identify: the real BIOS images of the shared folder (never
-// copied into the project) and the free BIOS images that Debian's seabios and bochsbios
-// packages install. Either set may be absent; the tests that need one skip then.
+// The ROM images the tests identify: the real BIOS images of the shared folder and its
+// interleaved EPROM pairs (never copied into the project) and the free BIOS images that Debian's
+// seabios and bochsbios packages install. Either set may be absent; the tests that need one skip
+// then.
 #pragma once
 
 #include <algorithm>
@@ -59,6 +60,54 @@ inline std::vector<CorpusImage> shared_rom_images() {
     return images;
 }
 
+// The folder of interleaved EPROM pairs beside the shared ROM images (../shared/rom-pairs).
+// Empty when it does not exist.
+inline std::filesystem::path shared_pairs_dir() {
+    std::filesystem::path roms = shared_roms_dir();
+    std::filesystem::path dir = roms.empty() ? roms : roms.parent_path() / "rom-pairs";
+#ifdef SHARED_PAIRS_DIR
+    if (roms.empty() || std::getenv("QUARVEL_ROMS_DIR") == nullptr) {
+        dir = SHARED_PAIRS_DIR;
+    }
+#endif
+    std::error_code ec;
+    return !dir.empty() && std::filesystem::is_directory(dir, ec) ? dir : std::filesystem::path{};
+}
+
+// The image of an interleaved pair: its byte 2k is the even half's byte k, 2k+1 the odd's.
+inline std::string interleaved(const std::string& even, const std::string& odd) {
+    std::string image(2 * std::min(even.size(), odd.size()), '\0');
+    for (std::size_t k = 0; k < image.size() / 2; ++k) {
+        image[2 * k] = even[k];
+        image[2 * k + 1] = odd[k];
+    }
+    return image;
+}
+
+// Every pair that PAIRS.tsv of the pairs folder lists, interleaved, named "EVEN + ODD".
+inline std::vector<CorpusImage> shared_pair_images() {
+    std::vector<CorpusImage> images;
+    std::filesystem::path dir = shared_pairs_dir();
+    if (dir.empty()) {
+        return images;
+    }
+    std::ifstream in(dir / "PAIRS.tsv");
+    std::string line;
+    std::getline(in, line);  // the column names: even, odd first
+    while (std::getline(in, line)) {
+        std::size_t tab = line.find('\t');
+        std::size_t next = line.find('\t', tab + 1);
+        if (tab == std::string::npos || next == std::string::npos) {
+            continue;
+        }
+        std::string even = line.substr(0, tab);
+        std::string odd = line.substr(tab + 1, next - tab - 1);
+        images.push_back({dir / even, even + " + " + odd,
+                          interleaved(read_whole_file(dir / even), read_whole_file(dir / odd))});
+    }
+    return images;
+}
+
 // The system BIOS images of Debian's seabios and bochsbios packages that are installed.
 inline std::vector<CorpusImage> debian_rom_images() {
     std::vector<CorpusImage> images;
@@ -66,7 +115,9 @@ inline std::vector<CorpusImage> debian_rom_images() {
     std::error_code ec;
     if (std::filesystem::is_directory("/usr/share/seabios", ec)) {
         for (const auto& entry : std::filesystem::directory_iterator("/usr/share/seabios")) {
-            if (entry.is_regular_file() && entry.path().extension() == ".bin") {
+            std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() && name.rfind("bios", 0) == 0 &&
+                entry.path().extension() == ".bin") {
                 paths.push_back(entry.path());
             }
         }

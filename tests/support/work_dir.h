@@ -59,6 +59,13 @@ class WorkDir {
                                        path_ / name);
         }
     }
+    // The demonstration database (QVDEMO01 to QVDEMO04) in place of the shipped one: a small
+    // database whose records the tests know.
+    void add_demo_database() const {
+        std::filesystem::copy_file(std::filesystem::path(DEMO_DATA_DIR) / "quarvel.dba",
+                                   path_ / "quarvel.dba",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
     // rom.bin: a 64 KiB image of FFh bytes, which no record matches.
     void add_blank_rom() const { write("rom.bin", std::string(65536, '\xFF')); }
 

@@ -117,6 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--interleave", "e", "o"},
                     CliMode::interactive,
                     "--interleave belongs to --identify and --make-record"},
+        RequestCase{"MakeRecordUnlike",
+                    {"--make-record", "a.bin", "--unlike", "b.bin", "--unlike", "c.bin"},
+                    CliMode::make_record,
+                    ""},
+        RequestCase{"UnlikeWithIdentify",
+                    {"--identify", "a.bin", "--unlike", "b.bin"},
+                    CliMode::identify,
+                    "--unlike belongs to --make-record"},
         RequestCase{"MakeRecordWithTop",
                     {"--make-record", "a.bin", "--top", "3"},
                     CliMode::make_record,
@@ -213,6 +221,21 @@ TEST(RunMakeRecord, AnUnreadableImageIsAnErrorNamingIt) {
     EXPECT_EQ(output.status, 2);
     EXPECT_EQ(output.out, "");
     EXPECT_NE(output.err.find("missing.bin"), std::string::npos) << output.err;
+}
+
+TEST(RunMakeRecord, AnUnreadableImageToTellApartIsAnErrorNamingIt) {
+    test_support::TempDir dir;
+    std::string image(65536, '\xFF');
+    image.replace(0xFFF0, 13,
+                  std::string("\xEA\x5B\xE0\x00\xF0"
+                              "01/01/90",
+                              13));
+    dir.write("rom.bin", image);
+    quarvel::CliOutput output =
+        quarvel::run_make_record({"rom.bin", ""}, std::nullopt, {"missing-sibling.bin"});
+    EXPECT_EQ(output.status, 2);
+    EXPECT_EQ(output.out, "");
+    EXPECT_NE(output.err.find("missing-sibling.bin"), std::string::npos) << output.err;
 }
 
 TEST(RunMakeRecord, AnEmptyImageIsAnErrorNamingIt) {

@@ -24,6 +24,7 @@
 #include "support/quarvel_rig.h"
 #include "support/rom_corpus.h"
 #include "support/rom_fixture.h"
+#include "support/sample_data.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ namespace fs = std::filesystem;
 const host::BiosKey f10 = host::extended_key(host::scan::f10);
 
 records::SignatureTable sample_database() {
-    std::string text = test_support::shipped_data_file("quarvel.dba");
+    std::string text = test_support::demo_and_shipped_database();
     auto table = records::parse_signature_file(text, "quarvel.dba");
     if (!table) {
         throw std::runtime_error("the sample database does not read: " + table.error().message);
@@ -52,8 +53,8 @@ void PrintTo(const ImageCase& c, std::ostream* out) {
 // exactly, and the demo records score high but unequal.
 constexpr const char* altered_demo = "altered demo image";
 
-// The demo image, in which the sample database finds QVDEMO01, and the free BIOS images
-// of Debian's seabios and bochsbios packages, which it does not know.
+// The demo image, in which the demonstration records find QVDEMO01, and the free BIOS
+// images of Debian's seabios and bochsbios packages, which the shipped records know.
 std::vector<ImageCase> identify_images() {
     return {{"DemoImage", QUARVEL_DEMO_ROM},
             {"AlteredDemoImage", altered_demo},
@@ -256,7 +257,7 @@ ProgramRun run_in(const fs::path& dir, const std::vector<std::string>& argv,
 class IdentifyProgram : public testing::Test {
   protected:
     void SetUp() override {
-        fs::copy_file(fs::path(PROJECT_DATA_DIR) / "quarvel.dba", dir.path() / "quarvel.dba");
+        dir.write("quarvel.dba", test_support::demo_and_shipped_database());
         // An image the sample database does not know: all FFh, model byte FFh.
         dir.write("blank.rom", std::string(65536, '\xFF'));
     }

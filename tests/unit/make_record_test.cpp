@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -80,7 +81,7 @@ TEST(FindSignatureTexts, NeverTakesAQuoteOrABackslash) {
     }
 }
 
-TEST(FindSignatureTexts, TakesNoKeyboardOrDigitTableForAText) {
+TEST(FindSignatureTexts, TakesNoTableAndNoRunOfCodeForAText) {
     RomImage rom = rom_filled(0x90);
     put(rom, 0xE000,
         "\x01"
@@ -95,67 +96,82 @@ TEST(FindSignatureTexts, TakesNoKeyboardOrDigitTableForAText) {
     put(rom, 0xE080,
         "\x01"
         "Q$7{kR2)w9\x01");  // what code bytes leave
+    put(rom, 0xF0A4, "\x38\x28\x2D\x0A");
+    put(rom, 0xF0EB, "@((PP((PP,(-)*.");  // the video parameter table every BIOS has
     put(rom, 0xFFF5, "01/10/86");
     quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0xE000);
     for (const quarvel::RomText* text :
          {&found.part_number, &found.compatibility, &found.copyright, &found.oem_revision}) {
-        EXPECT_TRUE(text->text.empty() || text->offset == 0xE081) << text->text;
+        EXPECT_EQ(text->text, "");
     }
-    EXPECT_EQ(found.part_number.text, "Q$7{kR2)w9");
 }
 
-// An image with no text of a field's shape: the fields take what the image says in
-// words, except one, which takes a run of code from high in the body, where two builds of
-// one BIOS differ; the top 8 KiB (boot block and entry code) they share.
-TEST(FindSignatureTexts, StandInsAreMessagesAndOneRunOfCodeFromHighInTheBody) {
-    RomImage rom = rom_filled(0x90);
-    put(rom, 0x3000, "\x01Zq7#kW2)v9\x01");  // code, low in the body
-    put(rom, 0x9000,
-        "\x01"
-        "e9a8]/2J.t\x01");                   // code, high in the body
-    put(rom, 0xF000, "\x01P~YW=E@m/L\x01");  // code of the boot block
-    const std::vector<std::string> messages = {"Keyboard error or no keyboard present",
-                                               "Memory parity failure", "Insert system disk"};
-    put(rom, 0x5000, "\x01" + messages[0] + "\x01");
-    put(rom, 0x6000, "\x01" + messages[1] + "\x01");
-    put(rom, 0x7000, "\x01" + messages[2] + "\x01");
-    put(rom, 0xFFF5, "01/10/86");
-    quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0);
-    EXPECT_EQ(found.part_number.offset, 0x9001);
-    EXPECT_EQ(found.part_number.text, "e9a8]/2J.t");
-    std::set<std::string> taken;
-    for (const quarvel::RomText* text :
-         {&found.oem_revision, &found.compatibility, &found.copyright}) {
-        EXPECT_TRUE(std::count(messages.begin(), messages.end(), text->text) == 1)
-            << "not a message: " << text->text;
-        taken.insert(text->text);
-    }
-    EXPECT_EQ(taken.size(), 3u);
+// Texts that other BIOSes carry alike are no texts of this one: IBM's ROM BASIC, and the
+// tables that IBM-compatible BIOSes keep at fixed places (here the 8x8 font, where a BIOS
+// that keeps no font has texts of its own).
+TEST(FindSignatureTexts, TakesNoTextOfARomBasic) {
+    RomImage rom = sample_rom();
+    put(rom, 0x6000, "\x01The IBM Personal Computer Basic\x01");
+    put(rom, 0x6040, "\x01Version C1.10 Copyright IBM Corp 1981\x01");
+    quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0x6000);
+    EXPECT_EQ(found.copyright.text, "COPYRIGHT (C) 1986 Quarvel Soft");
+    EXPECT_EQ(found.oem_revision.text, "AT BIOS Version 2.10");
 }
 
-// With the part number found, the run of code goes to the compatibility text, which says
-// least about the BIOS; the revision, which names it, and the copyright take messages.
-TEST(FindSignatureTexts, TheRunOfCodeTakesTheCompatibilityBeforeTheRevision) {
+TEST(FindSignatureTexts, AFixedTablesPlaceHoldsTextsWhereTheTableIsNot) {
     RomImage rom = rom_filled(0x90);
-    put(rom, 0x2000,
-        "\x01"
-        "40-0100-001259-00101111\x01");
-    put(rom, 0x9000,
-        "\x01"
-        "e9a8]/2J.t\x01");
-    put(rom, 0x5000,
-        "\x01"
-        "Keyboard error or no keyboard present\x01");
-    put(rom, 0x6000,
-        "\x01"
-        "Memory parity failure\x01");
+    put(rom, 0xFA80, "\x01(C)1985-1992 American Megatrends Inc.\x01");
     put(rom, 0xFFF5, "01/10/86");
-    quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0);
-    EXPECT_EQ(found.part_number.text, "40-0100-001259-00101111");
-    EXPECT_EQ(found.compatibility.text, "e9a8]/2J.t");
-    std::set<std::string> messages = {found.oem_revision.text, found.copyright.text};
-    EXPECT_EQ(messages, (std::set<std::string>{"Keyboard error or no keyboard present",
-                                               "Memory parity failure"}));
+    EXPECT_EQ(quarvel::find_signature_texts(rom, 0xE000).copyright.text,
+              "(C)1985-1992 American Megatrends Inc.");
+    put(rom, 0xFA6E, "\0\0\0\0\0\0\0\0\x7E\x81\xA5\x81"sv);  // the font's blank and face
+    EXPECT_EQ(quarvel::find_signature_texts(rom, 0xE000).copyright.text, "");
+}
+
+// A notice of another maker that a BIOS carries for compatibility is not its copyright.
+TEST(FindSignatureTexts, TheCopyrightIsTheOwnMakersNotice) {
+    RomImage rom = rom_filled(0x90);
+    put(rom, 0xE000, "\x01(C)1985-1992,American Megatrends Inc.\x01");
+    put(rom, 0xE040, "\x01(C) Copyright Phoenix Technologies Ltd. 1985-1992, all rights\x01");
+    put(rom, 0xE100, "\x01AMIBIOS (C)1992 American Megatrends Inc.\x01");
+    put(rom, 0xFFF5, "01/10/86");
+    quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0xE000);
+    EXPECT_EQ(found.maker, "AMI");
+    EXPECT_EQ(found.copyright.text.find("Phoenix"), std::string::npos) << found.copyright.text;
+}
+
+// An image alone: a field without a text of its shape stays empty. With images it must not
+// identify, a message that tells them apart stands in (builds of one BIOS part where their
+// messages move); while they are still alike, the compatibility text gives way to one.
+TEST(FindSignatureTexts, MessagesStandInOnlyToTellImagesApart) {
+    RomImage rom = rom_filled(0x90);
+    put(rom, 0xE000, "\x01IBM COMPATIBLE 486 BIOS\x01");
+    put(rom, 0xE040, "\x01(C)1992 Quarvel Software Inc.\x01");
+    put(rom, 0xE080, "\x01Quarvel BIOS Version 1.10\x01");
+    put(rom, 0x5000, "\x01Keyboard error or no keyboard present\x01");
+    put(rom, 0x6000, "\x01Memory parity failure at\x01");
+    put(rom, 0xFFF5, "01/10/86");
+    RomImage sibling = rom;
+    put(sibling, 0x6000, "\x90\x01Memory parity failure at\x01");
+
+    quarvel::FoundTexts alone = quarvel::find_signature_texts(rom, 0);
+    EXPECT_EQ(alone.part_number.text, "");
+    EXPECT_EQ(alone.compatibility.text, "IBM COMPATIBLE 486 BIOS");
+
+    quarvel::FoundTexts told = quarvel::find_signature_texts(rom, 0, std::span(&sibling, 1));
+    EXPECT_EQ(told.part_number.text, "Memory parity failure at");
+    EXPECT_EQ(told.part_number.offset, 0x6001);
+    EXPECT_EQ(told.compatibility.text, "IBM COMPATIBLE 486 BIOS");
+
+    // A part number of its own, and the sibling differs only in a message: the
+    // compatibility text gives way.
+    put(rom, 0xE0C0, "\x01QV-4000-A\x01");
+    sibling = rom;
+    put(sibling, 0x5000, "\x90\x01Keyboard error or no keyboard present\x01");
+    quarvel::FoundTexts moved = quarvel::find_signature_texts(rom, 0, std::span(&sibling, 1));
+    EXPECT_EQ(moved.part_number.text, "QV-4000-A");
+    EXPECT_EQ(moved.compatibility.text, "Keyboard error or no keyboard present");
+    EXPECT_EQ(moved.oem_revision.text, "Quarvel BIOS Version 1.10");
 }
 
 // A number with a dot and no "version" or "rev" before it is a revision in a message or
@@ -184,7 +200,10 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, RevisionShape,
     testing::Values(RevisionCase{"InAMessage", "Quarvel PC BIOS 2.7 ready", "PC BIOS 2.7"},
                     RevisionCase{"AfterAMakersCapitals", "NCR2.3", "NCR2.3"},
-                    RevisionCase{"WithAKeyword", "x%Rev 3.1#q", "x%Rev 3.1#q"},
+                    RevisionCase{"WithAKeyword", "x%Rev 3.1#q", ""},
+                    RevisionCase{"AfterTheWordBios", "DTK/ERSO/BIOS 2.39 (C) 1986",
+                                 "DTK/ERSO/BIOS 2.39"},
+                    RevisionCase{"KeywordAndNumber", "Rev 3.1", "Rev 3.1"},
                     RevisionCase{"InCodeBytes", "x%m0.4#q", ""},
                     RevisionCase{"AfterOneLetter", "M4.5", ""}),
     [](const testing::TestParamInfo<RevisionCase>& case_info) { return case_info.param.name; });
@@ -303,11 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
                         0xE001,
                         "Copyright (C) 1990 Quarvel Project, All Rights Reserved, 1 Long Street",
                         &quarvel::FoundTexts::copyright},
-        FieldBoundsCase{"LongMessageCutAtAWord",
-                        "Keyboard error or no keyboard present, press F1 to continue", 0xE001,
-                        "Keyboard error or no keyboard present", &quarvel::FoundTexts::part_number},
         FieldBoundsCase{"IdentifierInARunOfCode", "AMIBIOSC0626y8", 0xE001, "AMIBIOSC0626",
-                        &quarvel::FoundTexts::part_number},
+                        &quarvel::FoundTexts::oem_revision},
         FieldBoundsCase{"Copyright", "xCopyright (C) 1991 Quarvel Project.r", 0xE002,
                         "Copyright (C) 1991 Quarvel Project.", &quarvel::FoundTexts::copyright}),
     [](const testing::TestParamInfo<FieldBoundsCase>& case_info) { return case_info.param.name; });
@@ -498,14 +514,42 @@ bool same_over_range(const MadeRecord& made, const MadeRecord& other) {
     return std::equal(made.rom.begin() + start, made.rom.end(), other.rom.begin() + start);
 }
 
+// A record made in-process, told from the other images of its set as the database
+// script tells it (--unlike): the images of the set but its own.
+records::SignatureRecord record_unlike_the_others(std::vector<RomImage>& roms, std::size_t i,
+                                                  const test_support::CorpusImage& image,
+                                                  const std::string& key) {
+    std::swap(roms[i], roms.back());
+    std::span<const RomImage> others(roms.data(), roms.size() - 1);
+    const RomImage& rom = roms.back();
+    quarvel::RecordLabels labels{key, image.name};
+    records::SignatureRecord record = quarvel::make_record(
+        rom, quarvel::image_range_start(rom, image.bytes.size()), labels, others);
+    std::swap(roms[i], roms.back());
+    return record;
+}
+
 // Makes a record of every image, checks that each reads back and identifies its own
-// image exactly with the CRC equal, and reports which other images each identifies;
-// gives the number of those that are not the same over the record's range.
-std::size_t check_corpus(const std::vector<test_support::CorpusImage>& images) {
+// image exactly with the CRC equal, and reports which other images each identifies. With
+// `unlike_the_others`, each record is made as the database script makes it, told from the
+// others where their texts can tell them apart; then a record may identify another image
+// only when both are builds of one maker's BIOS of one date, whose texts are all alike.
+// Gives the number of identifications of images that are not the same over the record's
+// range.
+std::size_t check_corpus(const std::vector<test_support::CorpusImage>& images,
+                         bool unlike_the_others = false) {
     std::vector<MadeRecord> made;
+    std::vector<RomImage> roms;
+    for (const test_support::CorpusImage& image : images) {
+        roms.push_back(host::rom_from_bytes(image.bytes, image.name).bytes);
+    }
     records::SignatureTable table;
     for (std::size_t i = 0; i < images.size(); ++i) {
-        made.push_back(made_record(images[i], "R" + std::to_string(i)));
+        std::string key = "R" + std::to_string(i);
+        made.push_back(made_record(images[i], key));
+        if (unlike_the_others) {
+            made.back().record = record_unlike_the_others(roms, i, images[i], key);
+        }
         const MadeRecord& m = made.back();
         EXPECT_EQ(m.line.substr(m.line.size() < 2 ? 0 : m.line.size() - 2), "\r\n")
             << images[i].name;
@@ -528,6 +572,14 @@ std::size_t check_corpus(const std::vector<test_support::CorpusImage>& images) {
                 ++cross;
                 std::cout << "[ note ] the record of " << images[match.index].name << " identifies "
                           << images[i].name << " exactly\n";
+                if (unlike_the_others) {
+                    auto own = quarvel::find_signature_texts(made[match.index].rom, 0);
+                    auto other = quarvel::find_signature_texts(made[i].rom, 0);
+                    EXPECT_EQ(own.maker, other.maker)
+                        << images[match.index].name << ", " << images[i].name;
+                    EXPECT_EQ(own.date.text, other.date.text)
+                        << images[match.index].name << ", " << images[i].name;
+                }
             }
         }
         EXPECT_TRUE(self) << images[i].name << ": its record does not identify it exactly\n"
@@ -544,7 +596,7 @@ std::size_t check_corpus(const std::vector<test_support::CorpusImage>& images) {
 // printable, so the record made from it has those texts, at the same addresses.
 TEST(MakeRecordDemo, FindsTheTextsOfTheDemonstrationRecord) {
     std::string database =
-        test_support::read_whole_file(std::string(PROJECT_DATA_DIR) + "/quarvel.dba");
+        test_support::read_whole_file(std::string(DEMO_DATA_DIR) + "/quarvel.dba");
     auto table = records::parse_signature_file(database, "quarvel.dba");
     ASSERT_TRUE(table.has_value());
     const records::SignatureRecord* demo = records::find_by_sig_file(table.value(), "QVDEMO01");
@@ -587,8 +639,9 @@ TEST(MakeRecordCorpus, EverySharedImageGetsARecordThatIdentifiesIt) {
         GTEST_SKIP() << "no ROM image folder (../shared/roms beside the source tree, or "
                         "QUARVEL_ROMS_DIR): the real BIOS images are not tested";
     }
-    // Every record tells its image from all the others of the collection.
-    EXPECT_EQ(check_corpus(images), 0u);
+    // A record tells its image from the others of the collection unless all their texts are
+    // alike: then they are builds of one maker's BIOS of one date, told apart by the CRC.
+    check_corpus(images, true);
 }
 
 TEST(MakeRecordCorpus, EveryDebianImageGetsARecordThatIdentifiesIt) {

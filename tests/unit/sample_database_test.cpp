@@ -1,8 +1,10 @@
 // The shipped sample database against the ROM images it was made from: every record whose
-// image is present is an exact match of that image with the CRC equal, the keys are unique
-// and of the file form, the family tree's keys are used only where the reviewed texts say
-// so, the count line is true, and TALVOR converts the file without a fatal stop and flags
-// only addresses that really lie below the ROM.
+// image is present is an exact match of that image with the CRC equal, and every system
+// BIOS of the collection is known; its texts keep the text rule and none stands in another
+// maker's BIOS; it holds no demonstration records; the keys are unique and of the file form,
+// the family tree's keys are used only where the reviewed texts say so, pc names the
+// manifests' machine, the count line is true, and TALVOR converts the file without a fatal
+// stop and flags only addresses that really lie below the ROM.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -23,9 +26,13 @@
 
 #include "host/rom_window.h"
 #include "korvath/tree_data.h"
+#include "quarvel/make_record.h"
 #include "quarvel/rom_reader.h"
+#include "quarvel/rom_texts.h"
 #include "quarvel/scoring.h"
 #include "records/signature_db.h"
+#include "support/case_name.h"
+#include "support/rom_corpus.h"
 #include "support/work_dir.h"
 
 namespace {
@@ -53,14 +60,16 @@ const records::SignatureTable& sample_table() {
     return table;
 }
 
-// One row of a reviewed text file: the image a record is made from and its texts.
+// One row of the reviewed file data/records/collection.tsv: an image (or a pair) and the
+// texts a maintainer decided for its record.
 struct ReviewedRow {
     std::string where;  // file:line
-    std::string image;  // relative to the ROM collection, or absolute
-    std::string key;
+    std::string image;  // below the ROM collection (or, with odd, the pairs folder), or absolute
+    std::string odd;    // the odd half of a pair; empty for a single image
+    std::string key;    // "-": no record
+    std::string source;
     std::string pc;
     std::string bios_id;
-    std::string source;
     std::string bios_id_date;
     std::string node;  // the family-tree node's label, empty for a key of our own
 };
@@ -83,28 +92,20 @@ std::vector<std::string> split_tabs(const std::string& line) {
 }
 
 std::vector<ReviewedRow> reviewed_rows() {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(data_dir / "records")) {
-        if (entry.path().extension() == ".tsv") {
-            files.push_back(entry.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
+    fs::path file = data_dir / "records" / "collection.tsv";
+    std::ifstream in(file);
     std::vector<ReviewedRow> rows;
-    for (const fs::path& file : files) {
-        std::ifstream in(file);
-        std::string line;
-        for (int number = 1; std::getline(in, line); ++number) {
-            if (line.empty() || line[0] == '#') {
-                continue;
-            }
-            std::vector<std::string> c = split_tabs(line);
-            std::string where = file.filename().string() + ":" + std::to_string(number);
-            if (c.size() != 7) {
-                throw std::runtime_error(where + ": expected 7 columns");
-            }
-            rows.push_back({where, c[0], c[1], c[2], c[3], c[4], c[5], c[6]});
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (line.empty() || line[0] == '#') {
+            continue;
         }
+        std::vector<std::string> c = split_tabs(line);
+        std::string where = file.filename().string() + ":" + std::to_string(number);
+        if (c.size() != 8) {
+            throw std::runtime_error(where + ": expected 8 columns");
+        }
+        rows.push_back({where, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]});
     }
     return rows;
 }
@@ -114,9 +115,14 @@ const std::vector<ReviewedRow>& all_rows() {
     return rows;
 }
 
-fs::path image_path(const ReviewedRow& row) {
-    fs::path image = row.image;
-    return image.is_absolute() ? image : roms_dir / image;
+std::vector<ReviewedRow> rows_with_records() {
+    std::vector<ReviewedRow> rows;
+    for (const ReviewedRow& row : all_rows()) {
+        if (row.key != "-") {
+            rows.push_back(row);
+        }
+    }
+    return rows;
 }
 
 std::map<std::string, std::string> tree_labels_by_key() {
@@ -129,6 +135,28 @@ std::map<std::string, std::string> tree_labels_by_key() {
 
 bool is_key_character(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '&';
+}
+
+// The ROM window of a row's image, a pair interleaved; empty when its files are absent.
+std::optional<quarvel::RomImage> row_image(const ReviewedRow& row) {
+    fs::path image = row.image;
+    if (!row.odd.empty()) {
+        fs::path pairs = test_support::shared_pairs_dir();
+        if (pairs.empty() || !fs::exists(pairs / row.image) || !fs::exists(pairs / row.odd)) {
+            return std::nullopt;
+        }
+        std::string bytes =
+            test_support::interleaved(test_support::read_whole_file(pairs / row.image),
+                                      test_support::read_whole_file(pairs / row.odd));
+        return host::rom_from_bytes(bytes, row.image).bytes;
+    }
+    if (!image.is_absolute()) {
+        image = roms_dir / image;
+    }
+    if (!fs::exists(image)) {
+        return std::nullopt;
+    }
+    return host::rom_from_bytes(test_support::read_whole_file(image), image.string()).bytes;
 }
 
 TEST(SampleDatabase, CountLineEqualsTheNumberOfRecords) {
@@ -144,39 +172,103 @@ TEST(SampleDatabase, KeysAreUniqueAndOfTheFileForm) {
         EXPECT_TRUE(seen.insert(key).second) << key << " stands twice";
         EXPECT_TRUE(key.size() >= 1 && key.size() <= 8) << key;
         EXPECT_TRUE(std::all_of(key.begin(), key.end(), is_key_character)) << key;
-        auto writable = records::check_signature_values(record);
-        EXPECT_TRUE(writable) << key << ": " << (writable ? "" : writable.error().message);
+        EXPECT_TRUE(records::check_signature_values(record)) << key;
+    }
+}
+
+// The records that only demonstrate the program live in a database of their own, so that
+// they never stand among the results of a real image.
+TEST(SampleDatabase, HoldsNoDemonstrationRecords) {
+    for (const records::SignatureRecord& record : sample_table().records) {
+        EXPECT_NE(record.bios_sig_file.rfind("QVDEMO", 0), 0u) << record.bios_sig_file;
+        EXPECT_EQ(record.pc.find("demonstration"), std::string::npos) << record.bios_sig_file;
+    }
+}
+
+// Every record's texts from its image are texts a person reads; none is a run of code or a
+// table. (pc is the machine's name as the manifests give it.)
+TEST(SampleDatabase, EveryTextKeepsTheTextRule) {
+    for (const records::SignatureRecord& record : sample_table().records) {
+        for (const std::string* text : {&record.bios_id, &record.part_number, &record.compatibility,
+                                        &record.copyright, &record.oem_revision}) {
+            auto problem = quarvel::text_rule_problem(*text);
+            EXPECT_FALSE(problem.has_value()) << record.bios_sig_file << ": " << *problem;
+        }
+        EXPECT_FALSE(record.bios_id.empty()) << record.bios_sig_file;
+        EXPECT_TRUE(quarvel::is_bios_date(record.bios_id_date) ||
+                    record.bios_id_date == record.date)
+            << record.bios_sig_file << ": bios_id_date " << record.bios_id_date;
     }
 }
 
 TEST(SampleDatabase, EveryReviewedRowHasItsRecordWithItsTexts) {
-    const records::SignatureTable& table = sample_table();
-    for (const ReviewedRow& row : all_rows()) {
-        const records::SignatureRecord* record = records::find_by_sig_file(table, row.key);
-        if (record == nullptr) {
-            // Only a row whose image was never at hand may lack its record.
-            EXPECT_FALSE(fs::exists(image_path(row)))
-                << row.where << ": no record " << row.key << " although its image is present";
+    for (const ReviewedRow& row : rows_with_records()) {
+        const records::SignatureRecord* record = records::find_by_sig_file(sample_table(), row.key);
+        ASSERT_NE(record, nullptr) << row.where << ": no record " << row.key;
+        EXPECT_FALSE(record->pc.empty()) << row.where;
+        if (!row.pc.empty()) {
+            EXPECT_EQ(record->pc, row.pc) << row.where;
+        }
+        if (!row.bios_id.empty()) {
+            EXPECT_EQ(record->bios_id, row.bios_id) << row.where;
+        }
+        if (!row.bios_id_date.empty()) {
+            EXPECT_EQ(record->bios_id_date, row.bios_id_date) << row.where;
+        }
+        EXPECT_EQ(record->source, row.source.empty() ? "Public emulator ROMs" : row.source)
+            << row.where;
+    }
+    EXPECT_EQ(rows_with_records().size(), sample_table().records.size());
+}
+
+// A record's pc names the machine as the manifests do, with the BIOS variant where a
+// machine offers several.
+TEST(SampleDatabase, PcNamesTheMachineOfTheManifest) {
+    std::map<std::string, std::string> machines;  // image (even half) -> pc the manifest gives
+    for (const auto& [dir, image_column] :
+         {std::pair{roms_dir, std::string("path")},
+          std::pair{test_support::shared_pairs_dir(), std::string("even")}}) {
+        fs::path manifest = dir / (image_column == "path" ? "MANIFEST.tsv" : "PAIRS.tsv");
+        std::ifstream in(manifest);
+        std::string line;
+        if (!std::getline(in, line)) {
             continue;
         }
-        EXPECT_EQ(record->pc, row.pc) << row.where;
-        EXPECT_EQ(record->bios_id, row.bios_id) << row.where;
-        EXPECT_EQ(record->source, row.source) << row.where;
-        EXPECT_EQ(record->bios_id_date, row.bios_id_date) << row.where;
+        std::vector<std::string> names = split_tabs(line);
+        auto column = [&](const std::string& name) {
+            return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) -
+                                            names.begin());
+        };
+        while (std::getline(in, line)) {
+            std::vector<std::string> c = split_tabs(line);
+            const std::string& machine = c.at(column("machine"));
+            const std::string& variant = c.at(column("bios_variant"));
+            machines[c.at(column(image_column))] =
+                variant.empty() || machine.empty() ? machine : machine + " (" + variant + ")";
+        }
+    }
+    if (machines.empty()) {
+        GTEST_SKIP() << "the ROM collection " << roms_dir.string() << " is absent";
+    }
+    for (const ReviewedRow& row : rows_with_records()) {
+        auto machine = machines.find(row.image);
+        if (row.pc.empty() && machine != machines.end()) {
+            const records::SignatureRecord* record =
+                records::find_by_sig_file(sample_table(), row.key);
+            ASSERT_NE(record, nullptr) << row.key;
+            EXPECT_EQ(record->pc, machine->second) << row.where;
+        }
     }
 }
 
-// A tree key names the node's BIOS: the reviewed row that takes one says which node it
-// means, and no other record of the database takes a key of the tree.
 TEST(SampleDatabase, TreeKeysOnlyWhereTheReviewedTextsNameTheNode) {
-    const std::map<std::string, std::string> labels = tree_labels_by_key();
+    std::map<std::string, std::string> labels = tree_labels_by_key();
     std::set<std::string> tree_keys_meant;
-    for (const ReviewedRow& row : all_rows()) {
+    for (const ReviewedRow& row : rows_with_records()) {
         auto node = labels.find(row.key);
         if (row.node.empty()) {
             EXPECT_EQ(node, labels.end())
-                << row.where << ": " << row.key << " is the key of the tree node \""
-                << (node == labels.end() ? "" : node->second) << "\"";
+                << row.where << ": " << row.key << " is a family-tree key, but no node is named";
         } else {
             ASSERT_NE(node, labels.end()) << row.where << ": no tree node has key " << row.key;
             EXPECT_EQ(node->second, row.node) << row.where << ": the node of " << row.key;
@@ -186,7 +278,7 @@ TEST(SampleDatabase, TreeKeysOnlyWhereTheReviewedTextsNameTheNode) {
     for (const records::SignatureRecord& record : sample_table().records) {
         if (labels.count(record.bios_sig_file) != 0) {
             EXPECT_EQ(tree_keys_meant.count(record.bios_sig_file), 1u)
-                << record.bios_sig_file << " (" << record.pc << ") takes a tree key";
+                << record.bios_sig_file << " is a tree key, but its record is not reviewed";
         }
     }
 }
@@ -216,45 +308,41 @@ class SampleRecordImage : public testing::TestWithParam<ReviewedRow> {};
 
 TEST_P(SampleRecordImage, IsAnExactMatchWithTheCrcEqual) {
     const ReviewedRow& row = GetParam();
-    if (!row.image.empty() && !fs::path(row.image).is_absolute() && !fs::is_directory(roms_dir)) {
-        GTEST_SKIP() << "the ROM collection " << roms_dir.string()
-                     << " is absent; the images of the sample database cannot be checked";
+    std::optional<quarvel::RomImage> rom = row_image(row);
+    if (!rom) {
+        GTEST_SKIP() << row.image << " is absent (the ROM collection is looked for at "
+                     << roms_dir.string() << ")";
     }
-    fs::path path = image_path(row);
-    if (!fs::exists(path)) {
-        GTEST_SKIP() << path.string() << " is absent";
-    }
-    auto loaded = host::load_rom_image(path.string());
-    ASSERT_TRUE(std::holds_alternative<host::RomWindow>(loaded)) << std::get<std::string>(loaded);
-    const quarvel::RomImage& rom = std::get<host::RomWindow>(loaded).bytes;
-
-    const records::SignatureTable& table = sample_table();
-    const records::SignatureRecord* record = records::find_by_sig_file(table, row.key);
+    const records::SignatureRecord* record = records::find_by_sig_file(sample_table(), row.key);
     ASSERT_NE(record, nullptr) << row.where << ": no record " << row.key;
-    auto index = static_cast<std::size_t>(record - table.records.data());
-
-    std::vector<quarvel::ExactMatch> matches = quarvel::exact_matches(table, rom);
-    auto match = std::find_if(matches.begin(), matches.end(),
-                              [&](const quarvel::ExactMatch& m) { return m.index == index; });
-    ASSERT_NE(match, matches.end()) << row.key << " is not an exact match of " << path.string();
+    std::vector<quarvel::ExactMatch> matches = quarvel::exact_matches(sample_table(), *rom);
+    auto match = std::find_if(matches.begin(), matches.end(), [&](const quarvel::ExactMatch& m) {
+        return sample_table().records[m.index].bios_sig_file == row.key;
+    });
+    ASSERT_NE(match, matches.end()) << row.key << " is not an exact match of " << row.image;
     EXPECT_TRUE(match->crc_equal) << row.key << ": the record's CRC " << record->crc
                                   << ", the image's " << match->machine_crc;
     EXPECT_EQ(match->score, 100) << row.key;
     EXPECT_TRUE(match->verdict == quarvel::Verdict::a) << row.key << ": not the verdict A";
+    // The record's texts keep the text rule at their places in the image.
+    for (const auto& [address, text] :
+         {std::pair{&record->addr_part_number, &record->part_number},
+          std::pair{&record->addr_compatibility, &record->compatibility},
+          std::pair{&record->addr_copyright, &record->copyright},
+          std::pair{&record->addr_oem_revision, &record->oem_revision}}) {
+        auto problem = quarvel::text_rule_problem(*rom, quarvel::rom_offset_of(*address), *text);
+        EXPECT_FALSE(problem.has_value()) << row.key << ": " << *problem;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Reviewed, SampleRecordImage, testing::ValuesIn(all_rows()), case_name);
+INSTANTIATE_TEST_SUITE_P(Reviewed, SampleRecordImage, testing::ValuesIn(rows_with_records()),
+                         case_name);
 
 // The image's exact matches whose CRC equals the image's, as "KEY KEY ...".
-std::string exact_keys_with_equal_crc(const fs::path& path) {
-    auto loaded = host::load_rom_image(path.string());
-    if (!std::holds_alternative<host::RomWindow>(loaded)) {
-        return "(unreadable: " + std::get<std::string>(loaded) + ")";
-    }
+std::string exact_keys_with_equal_crc(const quarvel::RomImage& rom) {
     const records::SignatureTable& table = sample_table();
     std::string keys;
-    for (const quarvel::ExactMatch& match :
-         quarvel::exact_matches(table, std::get<host::RomWindow>(loaded).bytes)) {
+    for (const quarvel::ExactMatch& match : quarvel::exact_matches(table, rom)) {
         if (match.crc_equal) {
             keys += (keys.empty() ? "" : " ") + table.records[match.index].bios_sig_file;
         }
@@ -262,25 +350,95 @@ std::string exact_keys_with_equal_crc(const fs::path& path) {
     return keys;
 }
 
-// Every file of the collection, copies of one image under other names included.
+std::string exact_keys_with_equal_crc(const fs::path& path) {
+    auto loaded = host::load_rom_image(path.string());
+    if (!std::holds_alternative<host::RomWindow>(loaded)) {
+        return "(unreadable: " + std::get<std::string>(loaded) + ")";
+    }
+    return exact_keys_with_equal_crc(std::get<host::RomWindow>(loaded).bytes);
+}
+
+// A system BIOS image: a far jump at the reset vector FFFF0h.
+bool is_system_image(const quarvel::RomImage& rom) {
+    return rom[0xFFF0] == 0xEA;
+}
+
+// Every system BIOS file of the collection, copies of one image under other names included,
+// and every interleaved pair.
 TEST(SampleDatabase, EveryImageOfTheCollectionIsKnownExactly) {
-    fs::path manifest = roms_dir / "MANIFEST.tsv";
-    if (!fs::exists(manifest)) {
+    std::vector<test_support::CorpusImage> images = test_support::shared_rom_images();
+    if (images.empty()) {
         GTEST_SKIP() << "the ROM collection " << roms_dir.string() << " is absent";
     }
-    std::ifstream in(manifest);
-    std::string line;
-    std::getline(in, line);  // the column names
-    int images = 0;
-    while (std::getline(in, line)) {
-        fs::path path = roms_dir / split_tabs(line).front();
-        if (!fs::exists(path)) {
+    int known = 0;
+    for (const test_support::CorpusImage& image : images) {
+        quarvel::RomImage rom = host::rom_from_bytes(image.bytes, image.name).bytes;
+        if (!is_system_image(rom)) {
             continue;
         }
-        ++images;
-        EXPECT_NE(exact_keys_with_equal_crc(path), "") << path.string();
+        ++known;
+        EXPECT_NE(exact_keys_with_equal_crc(rom), "") << image.name;
     }
-    EXPECT_GT(images, 0);
+    for (const test_support::CorpusImage& pair : test_support::shared_pair_images()) {
+        ++known;
+        EXPECT_NE(exact_keys_with_equal_crc(host::rom_from_bytes(pair.bytes, pair.name).bytes), "")
+            << pair.name;
+    }
+    EXPECT_GE(known, 420);
+}
+
+// No text of a record stands at its place in a BIOS of another maker: the video parameter
+// table, the ROM BASIC and copyright notices that clones copied are no texts of the BIOS's
+// own. The maker of an image is the one its own texts name, as the record builder reads them.
+TEST(SampleDatabase, NoTextStandsAtItsPlaceInAnotherMakersBios) {
+    std::vector<test_support::CorpusImage> images = test_support::shared_rom_images();
+    if (images.empty()) {
+        GTEST_SKIP() << "the ROM collection " << roms_dir.string() << " is absent";
+    }
+    std::vector<test_support::CorpusImage> pairs = test_support::shared_pair_images();
+    images.insert(images.end(), pairs.begin(), pairs.end());
+    struct Known {
+        quarvel::RomImage rom;
+        std::string maker;
+        std::string name;
+    };
+    std::vector<Known> known;
+    for (const test_support::CorpusImage& image : images) {
+        host::RomWindow window = host::rom_from_bytes(image.bytes, image.name);
+        if (!is_system_image(window.bytes)) {
+            continue;
+        }
+        std::uint16_t start = quarvel::image_range_start(window.bytes, image.bytes.size());
+        known.push_back(
+            {window.bytes, quarvel::find_signature_texts(window.bytes, start).maker, image.name});
+    }
+    const records::SignatureTable& table = sample_table();
+    for (const Known& own : known) {
+        for (const quarvel::ExactMatch& match : quarvel::exact_matches(table, own.rom)) {
+            const records::SignatureRecord& record = table.records[match.index];
+            if (!match.crc_equal || own.maker.empty()) {
+                continue;
+            }
+            for (const auto& [address, text] :
+                 {std::pair{&record.addr_part_number, &record.part_number},
+                  std::pair{&record.addr_compatibility, &record.compatibility},
+                  std::pair{&record.addr_copyright, &record.copyright},
+                  std::pair{&record.addr_oem_revision, &record.oem_revision}}) {
+                // A maker's own notice stands in the clones that copied it.
+                if (text->empty() || quarvel::maker_named_in(*text) == own.maker) {
+                    continue;
+                }
+                for (const Known& other : known) {
+                    if (!other.maker.empty() && other.maker != own.maker &&
+                        quarvel::rom_text_at(other.rom, *address, *text) == *text) {
+                        ADD_FAILURE() << record.bios_sig_file << " (" << own.maker << "): \""
+                                      << *text << "\" stands at " << *address << " in "
+                                      << other.name << " (" << other.maker << ") too";
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(SampleDatabase, EveryInstalledDebianBiosImageIsKnownExactly) {

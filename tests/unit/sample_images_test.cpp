@@ -1,6 +1,7 @@
 // The sample data that shows QUARVEL working without a ROM collection: the demonstration
-// image made at build time from its record, the tool that makes it, and the records of the
-// system BIOS images that Debian's seabios and bochsbios packages ship.
+// image made at build time from its record of the demonstration database, the tool that
+// makes it, and the records of the system BIOS images that Debian's seabios and bochsbios
+// packages ship.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/wait.h>
@@ -41,6 +42,16 @@ const records::SignatureTable& sample_table() {
     return table;
 }
 
+// The demonstration database: the records the demo image is made from, kept out of the
+// shipped database so that they never stand among the results of a real image.
+const records::SignatureTable& demo_table() {
+    static const records::SignatureTable table = [] {
+        fs::path path = fs::path(DEMO_DATA_DIR) / "quarvel.dba";
+        return parse_table(test_support::read_existing_file(path), path.string());
+    }();
+    return table;
+}
+
 quarvel::RomImage rom_of(const fs::path& path) {
     auto rom = host::load_rom_image(path.string());
     if (auto* error = std::get_if<std::string>(&rom)) {
@@ -62,19 +73,20 @@ void expect_record_true_for(const records::SignatureRecord& record, const quarve
         << record.bios_sig_file;
 }
 
-// The exact scan on an image finds the record `key` first, with score 100, the CRC equal
-// and verdict A, and no other record.
-void expect_identified_exactly(const quarvel::RomImage& rom, const std::string& key) {
-    std::vector<quarvel::ExactMatch> matches = quarvel::exact_matches(sample_table(), rom);
+// The exact scan of `table` on an image finds the record `key` first, with score 100, the
+// CRC equal and verdict A, and no other record.
+void expect_identified_exactly(const quarvel::RomImage& rom, const std::string& key,
+                               const records::SignatureTable& table = sample_table()) {
+    std::vector<quarvel::ExactMatch> matches = quarvel::exact_matches(table, rom);
     ASSERT_FALSE(matches.empty()) << key << " is not found";
-    const records::SignatureRecord& first = sample_table().records[matches.front().index];
+    const records::SignatureRecord& first = table.records[matches.front().index];
     EXPECT_EQ(first.bios_sig_file, key);
     EXPECT_EQ(matches.front().score, 100) << key;
     EXPECT_TRUE(matches.front().crc_equal) << key;
     EXPECT_EQ(matches.front().verdict, quarvel::Verdict::a) << key;
     for (std::size_t i = 1; i < matches.size(); ++i) {
-        ADD_FAILURE() << key << "'s image matches "
-                      << sample_table().records[matches[i].index].bios_sig_file << " exactly too";
+        ADD_FAILURE() << key << "'s image matches " << table.records[matches[i].index].bios_sig_file
+                      << " exactly too";
     }
 }
 
@@ -82,15 +94,17 @@ void expect_identified_exactly(const quarvel::RomImage& rom, const std::string& 
 
 TEST(DemoImage, IsIdentifiedExactlyWithVerdictA) {
     quarvel::RomImage rom = rom_of(DEMO_ROM_PATH);
-    const records::SignatureRecord* record = records::find_by_sig_file(sample_table(), "QVDEMO01");
+    const records::SignatureRecord* record = records::find_by_sig_file(demo_table(), "QVDEMO01");
     ASSERT_NE(record, nullptr);
     expect_record_true_for(*record, rom);
-    expect_identified_exactly(rom, "QVDEMO01");
+    expect_identified_exactly(rom, "QVDEMO01", demo_table());
+    // No record of the shipped database takes it for a real BIOS.
+    EXPECT_TRUE(quarvel::exact_matches(sample_table(), rom).empty());
 }
 
 TEST(DemoImage, ItsLaterBoardRanksNextInTheBestMatch) {
     quarvel::RomImage rom = rom_of(DEMO_ROM_PATH);
-    std::vector<quarvel::RankedRecord> ranked = quarvel::rank_records(sample_table(), rom, true);
+    std::vector<quarvel::RankedRecord> ranked = quarvel::rank_records(demo_table(), rom, true);
     ASSERT_GE(ranked.size(), 2u);
     EXPECT_EQ(ranked[0].bios_sig_file, "QVDEMO01");
     EXPECT_EQ(ranked[0].score, 100);
@@ -108,19 +122,19 @@ TEST(DemoRomTool, MakesAnExactMatchOfEveryDemonstrationRecord) {
     TempDir dir;
     for (std::string key : {"QVDEMO01", "QVDEMO02", "QVDEMO03", "QVDEMO04"}) {
         SCOPED_TRACE(key);
-        std::string database = (fs::path(PROJECT_DATA_DIR) / "quarvel.dba").string();
+        std::string database = (fs::path(DEMO_DATA_DIR) / "quarvel.dba").string();
         ASSERT_EQ(run_tool(database + " " + key + " " + key + ".rom"), 0) << dir.read("tool.err");
         quarvel::RomImage rom = rom_of(key + ".rom");
-        const records::SignatureRecord* record = records::find_by_sig_file(sample_table(), key);
+        const records::SignatureRecord* record = records::find_by_sig_file(demo_table(), key);
         ASSERT_NE(record, nullptr);
         expect_record_true_for(*record, rom);
-        expect_identified_exactly(rom, key);
+        expect_identified_exactly(rom, key, demo_table());
     }
 }
 
 TEST(DemoRomTool, GivesTheSameImageEveryTime) {
     TempDir dir;
-    std::string database = (fs::path(PROJECT_DATA_DIR) / "quarvel.dba").string();
+    std::string database = (fs::path(DEMO_DATA_DIR) / "quarvel.dba").string();
     ASSERT_EQ(run_tool(database + " QVDEMO01 again.rom"), 0) << dir.read("tool.err");
     EXPECT_EQ(dir.read("again.rom"), test_support::read_existing_file(DEMO_ROM_PATH));
 }
@@ -280,28 +294,19 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(case_info.param.key);
     });
 
-// --- The hand-made records' own source file -------------------------------------------
+// --- The demonstration database ------------------------------------------------------
 
-// data/records/handmade.dba holds the reviewed lines of the records that are not made from
-// the ROM collection; the database regenerated from the collection keeps them, unchanged
-// and in their order.
-TEST(HandMadeRecords, StandInTheDatabaseUnchangedAndInTheirOrder) {
-    std::string database =
-        test_support::read_existing_file(fs::path(PROJECT_DATA_DIR) / "quarvel.dba");
-    std::istringstream lines(
-        test_support::read_existing_file(fs::path(PROJECT_DATA_DIR) / "records" / "handmade.dba"));
-    std::string line;
-    std::size_t previous = 0;
-    int count = 0;
-    while (std::getline(lines, line)) {
-        ASSERT_FALSE(line.empty() || line.back() != '\r') << "line " << count + 1 << " lacks CR LF";
-        std::size_t at = database.find(line + "\n");
-        ASSERT_NE(at, std::string::npos) << "not in quarvel.dba: " << line;
-        EXPECT_GE(at, previous) << "out of order: " << line;
-        previous = at;
-        ++count;
+TEST(DemoDatabase, HoldsTheFourDemonstrationRecordsAndNoOthers) {
+    std::vector<std::string> keys;
+    for (const records::SignatureRecord& record : demo_table().records) {
+        keys.push_back(record.bios_sig_file);
     }
-    EXPECT_EQ(count, 10);
+    EXPECT_EQ(keys, (std::vector<std::string>{"QVDEMO01", "QVDEMO02", "QVDEMO03", "QVDEMO04"}));
+    ASSERT_TRUE(demo_table().bios_count.has_value());
+    EXPECT_EQ(*demo_table().bios_count, 4);
+    for (const std::string& key : keys) {
+        EXPECT_EQ(records::find_by_sig_file(sample_table(), key), nullptr) << key;
+    }
 }
 
 }  // namespace
