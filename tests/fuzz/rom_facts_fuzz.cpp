@@ -1,6 +1,7 @@
 // Fuzz target: the ROM facts reader, on any bytes as a ROM image, as --identify reads
-// it. Every text it reports is printable ASCII, every date has the form MM/DD/YY, and the
-// image's size is the one given.
+// it. Every text it reports holds no control character (printable ASCII, and the accented
+// letters of code page 437 inside a name such as "Köhlmann"), every date has the form
+// MM/DD/YY, and the image's size is the one given.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,7 +21,8 @@ void check(bool holds) {
 
 bool printable(const std::string& text) {
     for (char c : text) {
-        if (c < 0x20 || c > 0x7e) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
             return false;
         }
     }
