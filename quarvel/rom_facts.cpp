@@ -699,8 +699,9 @@ std::string version_words(std::string_view text) {
     }
     text = text.substr(0, end);
     std::string result = trimmed(text);
+    // Marks that end no text ("V1.26*").
     while (!result.empty() &&
-           std::string_view(",;:-.").find(result.back()) != std::string_view::npos) {
+           std::string_view(",;:-.*+^~|{[<=@`_").find(result.back()) != std::string_view::npos) {
         result.pop_back();
         result = trimmed(result);
     }
