@@ -34,14 +34,17 @@ std::string_view rom_kind_note(RomKind kind);
 // 1.09.842") begins at the name, but is not one run of bytes there.
 struct FactText {
     std::uint16_t offset = 0;
-    std::string text;  // printable ASCII; empty when the image has none
+    // Printable ASCII, and the accented letters of code page 437 (80h-A5h) that stand
+    // inside a name ("Köhlmann"); empty when the image has none.
+    std::string text;
 };
 
 struct RomFacts {
     RomKind kind = RomKind::other;
     // The BIOS maker's short name ("AMI", "Award", "Phoenix", "MR BIOS", "IBM", "Compaq"),
     // from the BIOS's own copyright and sign-on texts, not those of a ROM BASIC or an
-    // option ROM inside the image. Empty when the image does not say.
+    // option ROM inside the image, in the characters of FactText. Empty when the image
+    // does not say.
     std::string maker;
     // The BIOS's own version text, whole ("Award Modular BIOS v4.51PG", "PhoenixBIOS 4.0
     // Release 6.0"); empty when there is none.
