@@ -104,7 +104,8 @@ std::vector<Candidate> marked_candidates(const std::vector<RomText>& all_runs, T
             end = std::min(end, marks[i].end);
             // Three blanks in a row pad a text to its field; what follows is another text
             // ("COPR. IBM 1981, 1985    PARITY CHECK 1").
-            if (std::size_t padding = run.text.find("   ", marks[i].at); padding < end) {
+            std::size_t padding = run.text.find("   ", marks[i].at);
+            if (kind != TextKind::revision && padding < end) {
                 end = padding;
             }
             RomText text = within_bounds(sub_text(
@@ -178,7 +179,8 @@ int part_number_score(std::string_view word) {
     }
     bool all_digits = digits == word.size();
     // IBM's part numbers: seven characters, digits but for one or two letters ("61X9266").
-    bool ibm_style = word.size() == 7 && digits >= 5;
+    bool ibm_style =
+        word.size() == 7 && digits >= 5 && std::all_of(word.begin(), word.end(), is_alnum);
     if (!(all_digits && word.size() >= 7) && !ibm_style && joins == 0) {
         return 0;
     }
@@ -272,6 +274,16 @@ std::vector<Candidate> message_candidates(const std::vector<RomText>& runs) {
         result.push_back({std::move(text), score});
     }
     return result;
+}
+
+// A found text that is part of a text the image's facts name, at its place.
+bool stands_in(const RomText& text, const RomText& named) {
+    if (text.text.empty() || named.text.empty() || text.offset < named.offset) {
+        return false;
+    }
+    std::size_t at = text.offset - named.offset;
+    return at + text.text.size() <= named.text.size() &&
+           named.text.compare(at, text.text.size(), text.text) == 0;
 }
 
 // A text tells an image apart when the image does not hold it at the same place.
@@ -525,7 +537,8 @@ int revision_bonus(std::string_view text, std::string_view maker) {
         (!maker.empty() && maker_named_in(text) == maker)) {
         bonus += 400;
     }
-    for (std::string_view other : {"setup", "diagnostic", "configuration", "program", "utility"}) {
+    for (std::string_view other :
+         {"setup", "diagnostic", "configuration", "program", "utility", "manager"}) {
         if (low.find(other) != std::string::npos) {
             bonus -= 600;
         }
@@ -550,7 +563,7 @@ std::uint16_t image_range_start(const RomImage& rom, std::size_t image_bytes) {
 }
 
 FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
-                                std::span<const RomImage> unlike) {
+                                std::span<const RomImage> unlike, const ImageHints& hints) {
     std::vector<RomText> runs = value_runs(rom, range_start);
     std::vector<Place> places = foreign_places(rom);
     FoundTexts found;
@@ -581,7 +594,7 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
     // carries for compatibility are not its own.
     std::vector<Candidate> copyrights =
         own_texts(rom, marked_candidates(runs, TextKind::copyright), places);
-    found.maker = own_maker(copyrights);
+    found.maker = hints.maker.empty() ? own_maker(copyrights) : hints.maker;
     std::erase_if(copyrights, [&](const Candidate& candidate) {
         std::string_view maker = maker_named_in(candidate.text.text);
         return !found.maker.empty() && !maker.empty() && maker != found.maker;
@@ -601,6 +614,9 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
         if (is_id_string(candidate.text.text)) {
             candidate.score += 2000;
         }
+        if (stands_in(candidate.text, hints.id_string)) {
+            candidate.score += 3000;
+        }
     }
     found.part_number = choose(part_numbers);
     if (is_id_string(found.part_number.text)) {
@@ -612,6 +628,9 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
         own_texts(rom, marked_candidates(runs, TextKind::revision), places);
     for (Candidate& candidate : revisions) {
         candidate.score += revision_bonus(candidate.text.text, found.maker);
+        if (stands_in(candidate.text, hints.version)) {
+            candidate.score += 3000;
+        }
     }
     std::vector<Candidate> identifiers = own_texts(rom, ami_identifiers(runs), places);
     revisions.insert(revisions.end(), identifiers.begin(), identifiers.end());
@@ -670,12 +689,18 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
     return found;
 }
 
-std::string bios_id_of(const FoundTexts& found) {
+std::string bios_id_of(const FoundTexts& found, const ImageHints& hints) {
     // The version text names the BIOS, else the identification line or part number; the
     // maker goes first
     // unless the text names it already. Without either, the maker and the BIOS date, by
     // which makers such as AMI name their cores.
-    std::string name = !found.version.empty() ? found.version : found.id_string;
+    auto usable = [](const std::string& text) {
+        return !text.empty() && !text_rule_problem(text).has_value();
+    };
+    std::string name = usable(hints.version.text)     ? hints.version.text
+                       : !found.version.empty()       ? found.version
+                       : usable(hints.id_string.text) ? hints.id_string.text
+                                                      : found.id_string;
     // IBM names its ROMs by part number ("5700051").
     std::string_view part = found.part_number.text;
     bool ibm_part = part.size() == 7 && std::count_if(part.begin(), part.end(), is_digit) >= 5;
@@ -687,7 +712,8 @@ std::string bios_id_of(const FoundTexts& found) {
         id = !found.maker.empty()            ? found.maker + " BIOS " + found.date.text
              : !found.copyright.text.empty() ? found.copyright.text
                                              : "BIOS " + found.date.text;
-    } else if (found.maker.empty() || maker_named_in(name) == found.maker) {
+    } else if (found.maker.empty() || maker_named_in(name) == found.maker ||
+               lower_case(name).find(lower_case(found.maker)) != std::string::npos) {
         id = name;
     } else {
         id = found.maker + " " + name;
@@ -695,7 +721,10 @@ std::string bios_id_of(const FoundTexts& found) {
     return database_safe_text(id, made_text_max_chars);
 }
 
-std::string board_bios_date(const FoundTexts& found) {
+std::string board_bios_date(const FoundTexts& found, const ImageHints& hints) {
+    if (is_bios_date(hints.id_date)) {
+        return hints.id_date;
+    }
     std::string_view id = found.id_string;
     if (id.size() > date_chars && is_bios_date(id.substr(0, date_chars))) {
         return std::string(id.substr(0, date_chars));  // Award's line begins with it
@@ -725,8 +754,9 @@ std::string linear_address_text(std::uint16_t offset) {
 }
 
 records::SignatureRecord make_record(const RomImage& rom, std::uint16_t range_start,
-                                     const RecordLabels& labels, std::span<const RomImage> unlike) {
-    FoundTexts found = find_signature_texts(rom, range_start, unlike);
+                                     const RecordLabels& labels, std::span<const RomImage> unlike,
+                                     const ImageHints& hints) {
+    FoundTexts found = find_signature_texts(rom, range_start, unlike, hints);
     std::string range_address = linear_address_text(range_start);
     auto address_of = [&range_address](const RomText& text) {
         return text.text.empty() ? range_address : linear_address_text(text.offset);
@@ -734,9 +764,9 @@ records::SignatureRecord make_record(const RomImage& rom, std::uint16_t range_st
 
     records::SignatureRecord record;
     record.pc = database_safe_text(labels.image_name, made_text_max_chars);
-    record.bios_id = bios_id_of(found);
+    record.bios_id = bios_id_of(found, hints);
     record.source = "quarvel --make-record";
-    record.bios_id_date = board_bios_date(found);
+    record.bios_id_date = board_bios_date(found, hints);
     record.bios_sig_file = labels.key;
     record.addr_date = address_of(found.date);
     record.date = found.date.text;

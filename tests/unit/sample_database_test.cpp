@@ -27,6 +27,7 @@
 #include "host/rom_window.h"
 #include "korvath/tree_data.h"
 #include "quarvel/make_record.h"
+#include "quarvel/rom_facts.h"
 #include "quarvel/rom_reader.h"
 #include "quarvel/rom_texts.h"
 #include "quarvel/scoring.h"
@@ -389,7 +390,7 @@ TEST(SampleDatabase, EveryImageOfTheCollectionIsKnownExactly) {
 
 // No text of a record stands at its place in a BIOS of another maker: the video parameter
 // table, the ROM BASIC and copyright notices that clones copied are no texts of the BIOS's
-// own. The maker of an image is the one its own texts name, as the record builder reads them.
+// own. The maker of an image is the one its facts name, as the record builder takes it.
 TEST(SampleDatabase, NoTextStandsAtItsPlaceInAnotherMakersBios) {
     std::vector<test_support::CorpusImage> images = test_support::shared_rom_images();
     if (images.empty()) {
@@ -408,9 +409,10 @@ TEST(SampleDatabase, NoTextStandsAtItsPlaceInAnotherMakersBios) {
         if (!is_system_image(window.bytes)) {
             continue;
         }
-        std::uint16_t start = quarvel::image_range_start(window.bytes, image.bytes.size());
         known.push_back(
-            {window.bytes, quarvel::find_signature_texts(window.bytes, start).maker, image.name});
+            {window.bytes,
+             quarvel::read_rom_facts(window.bytes, window.image_bytes, window.image_sum).maker,
+             image.name});
     }
     const records::SignatureTable& table = sample_table();
     for (const Known& own : known) {
