@@ -14,7 +14,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <variant>
 #include <vector>
 
 #include "host/rom_window.h"
@@ -59,8 +58,7 @@ struct Corpus {
         for (std::size_t i = 0; i < images.size(); ++i) {
             // Images that are not system BIOSes get no record, but are identified all the same.
             auto rom = host::load_rom_image(images[i]);
-            if (const auto* window = std::get_if<host::RomWindow>(&rom);
-                window != nullptr && quarvel::rom_kind(window->bytes) != quarvel::RomKind::system) {
+            if (rom && quarvel::rom_kind(rom->bytes) != quarvel::RomKind::system) {
                 continue;
             }
             quarvel::CliOutput line =
@@ -160,12 +158,12 @@ void BM_IdentifyOneImage(benchmark::State& state) {
     }
     auto table = records::parse_signature_file(c.database, "quarvel.dba");
     auto rom = host::load_rom_image(c.images.front());
-    if (!table.has_value() || std::holds_alternative<std::string>(rom)) {
+    if (!table.has_value() || !rom.has_value()) {
         state.SkipWithError("the database or the image does not read");
         return;
     }
     const auto& records = table.value();
-    const auto& window = std::get<host::RomWindow>(rom);
+    const auto& window = rom.value();
     for (auto _ : state) {
         benchmark::DoNotOptimize(quarvel::identify_image(records, window.bytes, 5));
     }

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <optional>
 #include <string_view>
-#include <variant>
 
 #include "host/files.h"
 #include "host/rom_window.h"
@@ -42,19 +41,19 @@ struct NamedRom {
     bool swapped = false;
 };
 
-std::variant<NamedRom, std::string> load_named_rom(const host::RomFiles& files) {
+base::Result<NamedRom> load_named_rom(const host::RomFiles& files) {
     if (files.odd_image.empty()) {
         auto rom = host::load_rom_image(files.image);
-        if (auto* error = std::get_if<std::string>(&rom)) {
-            return *error;
+        if (!rom) {
+            return rom.error();
         }
-        return NamedRom{std::get<host::RomWindow>(std::move(rom)), false};
+        return NamedRom{std::move(rom).value(), false};
     }
     auto rom = host::load_rom_pair(files.image, files.odd_image);
-    if (auto* error = std::get_if<std::string>(&rom)) {
-        return *error;
+    if (!rom) {
+        return rom.error();
     }
-    PairOrder order = order_pair(std::get<host::RomWindow>(std::move(rom)));
+    PairOrder order = order_pair(std::move(rom).value());
     return NamedRom{std::move(order.window), order.swapped};
 }
 
@@ -83,13 +82,13 @@ NamedUnit pair_unit(host::RomWindow window, Pairing paired, bool swapped) {
 
 NamedUnit named_pair(const std::string& even, const std::string& odd) {
     auto rom = host::load_rom_pair(even, odd);
-    if (auto* error = std::get_if<std::string>(&rom)) {
-        NamedUnit unit = failed_unit(even, *error);
+    if (!rom) {
+        NamedUnit unit = failed_unit(even, rom.error().message);
         unit.report.odd_image = odd;
         unit.report.paired = Pairing::given;
         return unit;
     }
-    PairOrder order = order_pair(std::get<host::RomWindow>(std::move(rom)));
+    PairOrder order = order_pair(std::move(rom).value());
     return pair_unit(std::move(order.window), Pairing::given, order.swapped);
 }
 
@@ -105,15 +104,15 @@ std::vector<NamedUnit> named_units(const CliRequest& request, const host::HostSe
             return units;
         }
         auto rom = host::open_rom_window({settings.rom_image, ""});
-        if (auto* error = std::get_if<std::string>(&rom)) {
+        if (!rom) {
             units.push_back(failed_unit(settings.rom_image.empty()
                                             ? std::string(host::machine_memory_device)
                                             : settings.rom_image,
-                                        *error));
+                                        rom.error().message));
             return units;
         }
         NamedUnit unit;
-        unit.window = std::get<host::RomWindow>(std::move(rom));
+        unit.window = std::move(rom).value();
         unit.report.image = settings.rom_image.empty() ? unit.window->source : settings.rom_image;
         units.push_back(std::move(unit));
         return units;
@@ -129,11 +128,11 @@ std::vector<NamedUnit> named_units(const CliRequest& request, const host::HostSe
     std::vector<const host::RomWindow*> readable(images.size(), nullptr);
     for (std::size_t i = 0; i < images.size(); ++i) {
         auto rom = host::load_rom_image(images[i]);
-        if (auto* error = std::get_if<std::string>(&rom)) {
-            errors[i] = *error;
+        if (!rom) {
+            errors[i] = rom.error().message;
             continue;
         }
-        windows[i] = std::get<host::RomWindow>(std::move(rom));
+        windows[i] = std::move(rom).value();
         readable[i] = &*windows[i];
     }
     constexpr std::size_t unpaired = static_cast<std::size_t>(-1);
@@ -317,10 +316,10 @@ CliOutput run_make_record(const host::RomFiles& files, const std::optional<std::
         }
     }
     auto loaded = load_named_rom(files);
-    if (auto* error = std::get_if<std::string>(&loaded)) {
-        return failure(*error);
+    if (!loaded) {
+        return failure(loaded.error().message);
     }
-    const NamedRom& rom = std::get<NamedRom>(loaded);
+    const NamedRom& rom = *loaded;
     const host::RomWindow& window = rom.window;
     bool pair = !window.odd_source.empty();
     std::string named = pair ? window.source + " and " + window.odd_source : window.source;
@@ -339,10 +338,10 @@ CliOutput run_make_record(const host::RomFiles& files, const std::optional<std::
     std::vector<RomImage> others;
     for (const std::string& other_path : unlike) {
         auto other = host::load_rom_image(other_path);
-        if (auto* error = std::get_if<std::string>(&other)) {
-            return failure("cannot read the ROM image " + *error);
+        if (!other) {
+            return failure("cannot read the ROM image " + other.error().message);
         }
-        others.push_back(std::get<host::RomWindow>(other).bytes);
+        others.push_back(other.value().bytes);
     }
     ImageHints hints{facts.maker,
                      {facts.version.offset, facts.version.text},

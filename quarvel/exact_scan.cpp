@@ -63,8 +63,8 @@ std::string_view value_or_empty(const ScreenValues& values, std::string_view nam
 const RomImage& machine_rom(Quarvel& app) {
     host::Host& host = app.console.host();
     if (!host.has_rom()) {
-        if (auto error = host.open_rom()) {
-            console::fatal("reading the ROM", *error);
+        if (auto opened = host.open_rom(); !opened) {
+            console::fatal("reading the ROM", opened.error().message);
         }
     }
     return host.rom().bytes;

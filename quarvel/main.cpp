@@ -1,7 +1,6 @@
 // QUARVEL: identifies this PC's BIOS by comparing its ROM with a database of signatures.
 #include <cstdio>
 #include <string>
-#include <variant>
 
 #include "console/console.h"
 #include "console/full_screen_program.h"
@@ -80,13 +79,12 @@ int main(int argc, char** argv) {
     // The ROM is opened before the screen comes up, so a missing image is reported plainly.
     auto rom = host::open_rom_window(
         {command_line.settings.rom_image, command_line.settings.rom_odd_image});
-    if (auto* error = std::get_if<std::string>(&rom)) {
-        std::fprintf(stderr, "quarvel: %s\n", error->c_str());
+    if (!rom) {
+        std::fprintf(stderr, "quarvel: %s\n", rom.error().message.c_str());
         return 2;
     }
     return console::run_full_screen_program("quarvel", command_line.settings,
-                                            std::get<host::RomWindow>(std::move(rom)),
-                                            [&](console::Console& console) {
+                                            std::move(rom).value(), [&](console::Console& console) {
                                                 console.set_command_tail(request.tail);
                                                 quarvel::run_quarvel(console);
                                             });

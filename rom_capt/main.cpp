@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "host/capture_file.h"
 #include "host/files.h"
@@ -42,13 +41,13 @@ int main(int argc, char** argv) {
 
     auto rom = host::open_rom_window(
         {command_line.settings.rom_image, command_line.settings.rom_odd_image});
-    if (auto* error = std::get_if<std::string>(&rom)) {
+    if (!rom) {
         // One line: QUARVEL shows the last line of a capture program that failed.
         std::fprintf(stderr, "rom_capt: %s not written: %s\n", host::capture_image_file,
-                     error->c_str());
+                     rom.error().message.c_str());
         return 1;
     }
-    const host::RomWindow& window = std::get<host::RomWindow>(rom);
+    const host::RomWindow& window = rom.value();
     std::string_view bytes(reinterpret_cast<const char*>(window.bytes.data()), window.bytes.size());
     if (auto written = host::write_file_whole(host::capture_image_file, bytes); !written) {
         std::fprintf(stderr, "rom_capt: %s not written: %s\n", host::capture_image_file,

@@ -17,7 +17,6 @@
 #include <set>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "host/rom_window.h"
@@ -89,11 +88,11 @@ int main(int argc, char** argv) {
     }
     for (int i = 2; i < argc; ++i) {
         auto loaded = host::load_rom_image(argv[i]);
-        if (auto* error = std::get_if<std::string>(&loaded)) {
-            std::fprintf(stderr, "check_texts: %s\n", error->c_str());
+        if (!loaded) {
+            std::fprintf(stderr, "check_texts: %s\n", loaded.error().message.c_str());
             return 2;
         }
-        const quarvel::RomImage& rom = std::get<host::RomWindow>(loaded).bytes;
+        const quarvel::RomImage& rom = loaded.value().bytes;
         for (const quarvel::ExactMatch& match : quarvel::exact_matches(table, rom)) {
             if (!match.crc_equal) {
                 continue;

@@ -115,13 +115,13 @@ BiosKey Host::read_key() {
     return backend_->read_key();
 }
 
-std::optional<std::string> Host::open_rom() {
+base::Result<void> Host::open_rom() {
     auto rom = open_rom_window({settings_.rom_image, settings_.rom_odd_image});
-    if (auto* error = std::get_if<std::string>(&rom)) {
-        return *error;
+    if (!rom) {
+        return rom.error();
     }
-    rom_ = std::move(std::get<RomWindow>(rom));
-    return std::nullopt;
+    rom_ = std::move(rom).value();
+    return {};
 }
 
 std::uint8_t Host::read_memory(std::uint16_t segment, std::uint16_t offset) const {

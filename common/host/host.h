@@ -36,7 +36,7 @@ class Host {
 
     // The ROM window, opened once: from the image named in the settings, else from the
     // machine. Fails with a message naming the file and the reason.
-    std::optional<std::string> open_rom();
+    base::Result<void> open_rom();
     void set_rom(RomWindow rom) { rom_ = std::move(rom); }
     bool has_rom() const { return rom_.has_value(); }
     const RomWindow& rom() const { return *rom_; }

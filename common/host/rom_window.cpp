@@ -77,9 +77,9 @@ struct FileTail {
 // slid down whenever it fills, so that at least the last `keep` bytes read are always in
 // it; a pipe or a device is refused when it goes on past image_stream_max_bytes, and of a
 // larger file on a disk only the end is read, without a sum.
-std::variant<FileTail, std::string> read_image_tail(const std::string& path, std::size_t keep) {
+base::Result<FileTail> read_image_tail(const std::string& path, std::size_t keep) {
     auto failure = [&path](int error) {
-        return "cannot read the ROM image " + path + ": " + std::strerror(error);
+        return base::Error{"cannot read the ROM image " + path + ": " + std::strerror(error)};
     };
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {
@@ -103,7 +103,8 @@ std::variant<FileTail, std::string> read_image_tail(const std::string& path, std
             return failure(errno);
         }
         if (static_cast<std::size_t>(got) != keep) {
-            return "cannot read the ROM image " + path + ": it became shorter while it was read";
+            return base::Error{"cannot read the ROM image " + path +
+                               ": it became shorter while it was read"};
         }
         return tail;
     }
@@ -129,13 +130,13 @@ std::variant<FileTail, std::string> read_image_tail(const std::string& path, std
         held += static_cast<std::size_t>(n);
         tail.size += static_cast<std::uint64_t>(n);
         if (tail.size > image_stream_max_bytes) {
-            return "cannot use the ROM image " + path +
-                   ": it goes on past 64 MiB, more than any ROM holds";
+            return base::Error{"cannot use the ROM image " + path +
+                               ": it goes on past 64 MiB, more than any ROM holds"};
         }
     }
     fd.reset();
     if (tail.size == 0) {
-        return "cannot use the ROM image " + path + ": the file is empty";
+        return base::Error{"cannot use the ROM image " + path + ": the file is empty"};
     }
     std::size_t kept = std::min(held, keep);
     tail.bytes.assign(window.data() + (held - kept), kept);
@@ -145,12 +146,12 @@ std::variant<FileTail, std::string> read_image_tail(const std::string& path, std
 
 }  // namespace
 
-std::variant<RomWindow, std::string> load_rom_image(const std::string& path) {
+base::Result<RomWindow> load_rom_image(const std::string& path) {
     auto tail = read_image_tail(path, rom_segment_bytes);
-    if (auto* error = std::get_if<std::string>(&tail)) {
-        return *error;
+    if (!tail) {
+        return tail.error();
     }
-    const FileTail& file = std::get<FileTail>(tail);
+    const FileTail& file = *tail;
     RomWindow rom = rom_from_bytes(file.bytes, path);
     rom.image_bytes = file.size;
     rom.image_sum = file.sum;
@@ -166,23 +167,23 @@ std::string interleave_halves(std::string_view even, std::string_view odd) {
     return image;
 }
 
-std::variant<RomWindow, std::string> load_rom_pair(const std::string& even_path,
-                                                   const std::string& odd_path) {
+base::Result<RomWindow> load_rom_pair(const std::string& even_path, const std::string& odd_path) {
     // Each half gives half of the window, so only its last 32 KiB are kept.
     auto even = read_image_tail(even_path, rom_segment_bytes / 2);
-    if (auto* error = std::get_if<std::string>(&even)) {
-        return *error;
+    if (!even) {
+        return even.error();
     }
     auto odd = read_image_tail(odd_path, rom_segment_bytes / 2);
-    if (auto* error = std::get_if<std::string>(&odd)) {
-        return *error;
+    if (!odd) {
+        return odd.error();
     }
-    const FileTail& even_half = std::get<FileTail>(even);
-    const FileTail& odd_half = std::get<FileTail>(odd);
+    const FileTail& even_half = *even;
+    const FileTail& odd_half = *odd;
     if (even_half.size != odd_half.size) {
-        return "cannot interleave " + even_path + " (" + std::to_string(even_half.size) +
-               " bytes) with " + odd_path + " (" + std::to_string(odd_half.size) +
-               " bytes): the two halves of a pair are of the same size";
+        return base::Error{"cannot interleave " + even_path + " (" +
+                           std::to_string(even_half.size) + " bytes) with " + odd_path + " (" +
+                           std::to_string(odd_half.size) +
+                           " bytes): the two halves of a pair are of the same size"};
     }
     RomWindow rom = rom_from_bytes(interleave_halves(even_half.bytes, odd_half.bytes), even_path);
     rom.odd_source = odd_path;
@@ -194,10 +195,10 @@ std::variant<RomWindow, std::string> load_rom_pair(const std::string& even_path,
     return rom;
 }
 
-std::variant<RomWindow, std::string> read_machine_rom(const std::string& device) {
+base::Result<RomWindow> read_machine_rom(const std::string& device) {
     UniqueFd fd(::open(device.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {
-        return device + ": " + std::strerror(errno);
+        return base::Error{device + ": " + std::strerror(errno)};
     }
     RomWindow rom;
     rom.source = device;
@@ -206,13 +207,14 @@ std::variant<RomWindow, std::string> read_machine_rom(const std::string& device)
     // below 1 MiB: mapping it would fault, so that is reported instead.
     ssize_t got = ::pread(fd.get(), rom.bytes.data(), rom_segment_bytes, rom_segment_address);
     if (got >= 0 && got != static_cast<ssize_t>(rom_segment_bytes)) {
-        return device + ": only " + std::to_string(got) + " bytes at F0000h, not 65536";
+        return base::Error{device + ": only " + std::to_string(got) +
+                           " bytes at F0000h, not 65536"};
     }
     if (got < 0) {
         void* map = ::mmap(nullptr, rom_segment_bytes, PROT_READ, MAP_SHARED, fd.get(),
                            rom_segment_address);
         if (map == MAP_FAILED) {
-            return device + ": " + std::strerror(errno);
+            return base::Error{device + ": " + std::strerror(errno)};
         }
         std::memcpy(rom.bytes.data(), map, rom_segment_bytes);
         ::munmap(map, rom_segment_bytes);
@@ -220,8 +222,7 @@ std::variant<RomWindow, std::string> read_machine_rom(const std::string& device)
     return rom;
 }
 
-std::variant<RomWindow, std::string> open_rom_window(const RomFiles& files,
-                                                     const std::string& device) {
+base::Result<RomWindow> open_rom_window(const RomFiles& files, const std::string& device) {
     if (!files.odd_image.empty()) {
         return load_rom_pair(files.image, files.odd_image);
     }
@@ -229,10 +230,10 @@ std::variant<RomWindow, std::string> open_rom_window(const RomFiles& files,
         return load_rom_image(files.image);
     }
     auto machine = read_machine_rom(device);
-    if (auto* error = std::get_if<std::string>(&machine)) {
-        return "cannot read this machine's ROM (" + *error +
-               "). Run as root to read it, or name a ROM image with --rom FILE or the "
-               "environment variable QUARVEL_ROM.";
+    if (!machine) {
+        return base::Error{"cannot read this machine's ROM (" + machine.error().message +
+                           "). Run as root to read it, or name a ROM image with --rom FILE or "
+                           "the environment variable QUARVEL_ROM."};
     }
     return machine;
 }

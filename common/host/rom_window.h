@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "base/result.h"
 
 namespace host {
 
@@ -50,7 +51,7 @@ struct RomFiles {
 // KiB; a pipe or a device is refused when it goes on past image_stream_max_bytes, and of
 // a larger file on a disk only the last 64 KiB are read. Fails with a message naming the
 // file and the reason.
-std::variant<RomWindow, std::string> load_rom_image(const std::string& path);
+base::Result<RomWindow> load_rom_image(const std::string& path);
 // Same, from bytes already in memory.
 RomWindow rom_from_bytes(std::string_view image, std::string source);
 
@@ -60,15 +61,13 @@ std::string interleave_halves(std::string_view even, std::string_view odd);
 
 // The window of an interleaved pair: the last 64 KiB of the image the halves make. Fails
 // when a half cannot be read or the halves differ in size, with a message naming them.
-std::variant<RomWindow, std::string> load_rom_pair(const std::string& even_path,
-                                                   const std::string& odd_path);
+base::Result<RomWindow> load_rom_pair(const std::string& even_path, const std::string& odd_path);
 // The machine's own ROM: 64 KiB at F0000h of the memory device (needs root).
-std::variant<RomWindow, std::string> read_machine_rom(
-    const std::string& device = machine_memory_device);
+base::Result<RomWindow> read_machine_rom(const std::string& device = machine_memory_device);
 
 // The ROM the programs use: the image or the pair named, else the machine's own; when
 // neither can be read the message says how to name an image.
-std::variant<RomWindow, std::string> open_rom_window(
-    const RomFiles& files, const std::string& device = machine_memory_device);
+base::Result<RomWindow> open_rom_window(const RomFiles& files,
+                                        const std::string& device = machine_memory_device);
 
 }  // namespace host

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "host/capture_file.h"
 #include "host/files.h"
@@ -40,11 +39,11 @@ int main() {
         return 0;
     }
     auto window = host::open_rom_window({rom, odd_rom}, "/nonexistent-memory-device");
-    if (auto* error = std::get_if<std::string>(&window)) {
-        std::fprintf(stderr, "capture stand-in: %s\n", error->c_str());
+    if (!window) {
+        std::fprintf(stderr, "capture stand-in: %s\n", window.error().message.c_str());
         return 1;
     }
-    const auto& bytes = std::get<host::RomWindow>(window).bytes;
+    const auto& bytes = window.value().bytes;
     std::string_view image(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (mode.rfind("partial=", 0) == 0) {
         std::ofstream(host::capture_image_file, std::ios::binary)

@@ -183,7 +183,7 @@ class Capture : public testing::Test {
         setenv("PATH", ((dir_.path() / "bin").string() + ":" + old_path_).c_str(), 1);
         dir_.write("rom.bin", image_);
         auto rom = host::load_rom_image("rom.bin");
-        rig_.host.set_rom(std::get<host::RomWindow>(std::move(rom)));
+        rig_.host.set_rom(std::move(rom).value());
 
         console::WindowSpec main_window;
         main_window.number = quarvel::main_window_number;
@@ -347,7 +347,7 @@ TEST_F(Capture, ANameOfTheRomImageInUseIsRefused) {
     std::string flash = image_ + image_;  // 128 KiB: the capture keeps only its top half
     dir_.write("MYBIOS.rom", flash);
     auto rom = host::load_rom_image("MYBIOS.rom");
-    rig_.host.set_rom(std::get<host::RomWindow>(std::move(rom)));
+    rig_.host.set_rom(std::move(rom).value());
     type_line("MYBIOS");
     type_line("mybios");
     type_line("OTHER");
@@ -366,7 +366,7 @@ TEST_F(Capture, ANameOfEitherHalfOfThePairInUseIsRefused) {
     dir_.write("EVEN.rom", std::string(32768, '\x11'));
     dir_.write("ODD.rom", std::string(32768, '\x22'));
     auto rom = host::load_rom_pair("EVEN.rom", "ODD.rom");
-    rig_.host.set_rom(std::get<host::RomWindow>(std::move(rom)));
+    rig_.host.set_rom(std::move(rom).value());
     type_line("even");
     type_line("ODD");
     type_line("OTHER");

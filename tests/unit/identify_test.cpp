@@ -71,19 +71,19 @@ quarvel::RomImage load_image(const std::string& path) {
         return rom;
     }
     auto rom = host::load_rom_image(path);
-    if (auto* error = std::get_if<std::string>(&rom)) {
-        throw std::runtime_error(*error);
+    if (!rom) {
+        throw std::runtime_error(rom.error().message);
     }
-    return std::get<host::RomWindow>(rom).bytes;
+    return rom.value().bytes;
 }
 
 // What the image says about itself, as --identify reads it.
 quarvel::RomFacts facts_of(const std::string& path) {
     auto rom = host::load_rom_image(path);
-    if (auto* error = std::get_if<std::string>(&rom)) {
-        throw std::runtime_error(*error);
+    if (!rom) {
+        throw std::runtime_error(rom.error().message);
     }
-    const host::RomWindow& window = std::get<host::RomWindow>(rom);
+    const host::RomWindow& window = rom.value();
     return quarvel::read_rom_facts(window.bytes, window.image_bytes, window.image_sum);
 }
 

@@ -344,10 +344,10 @@ TEST_P(RomFactsOfRealImages, AreWhatTheImageSays) {
     auto rom = c.odd.empty()
                    ? host::load_rom_image((shared / c.even).string())
                    : host::load_rom_pair((shared / c.even).string(), (shared / c.odd).string());
-    if (auto* error = std::get_if<std::string>(&rom)) {
-        GTEST_SKIP() << *error;
+    if (!rom) {
+        GTEST_SKIP() << rom.error().message;
     }
-    const host::RomWindow& window = std::get<host::RomWindow>(rom);
+    const host::RomWindow& window = rom.value();
     quarvel::RomFacts facts =
         quarvel::read_rom_facts(window.bytes, window.image_bytes, window.image_sum);
     EXPECT_EQ(facts.kind, c.kind);

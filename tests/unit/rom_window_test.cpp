@@ -64,8 +64,8 @@ TEST_P(RomImageSize, GivesTheTopOfTheImageAtTheTopOfTheSegment) {
     std::string image = numbered_image(GetParam().bytes);
     dir.write("image.bin", image);
     auto rom = host::load_rom_image("image.bin");
-    ASSERT_TRUE(std::holds_alternative<host::RomWindow>(rom)) << std::get<std::string>(rom);
-    const host::RomWindow& window = std::get<host::RomWindow>(rom);
+    ASSERT_TRUE(rom.has_value()) << rom.error().message;
+    const host::RomWindow& window = rom.value();
     EXPECT_EQ(window_bytes(window), expected_segment(image));
     EXPECT_EQ(window.source, "image.bin");
     EXPECT_TRUE(window.from_image);
@@ -94,8 +94,8 @@ TEST(RomImage, IsReadFromAPipeToo) {
         ::_exit(0);
     }
     auto rom = host::load_rom_image("pipe");
-    ASSERT_TRUE(std::holds_alternative<host::RomWindow>(rom)) << std::get<std::string>(rom);
-    EXPECT_EQ(window_bytes(std::get<host::RomWindow>(rom)), expected_segment(image));
+    ASSERT_TRUE(rom.has_value()) << rom.error().message;
+    EXPECT_EQ(window_bytes(rom.value()), expected_segment(image));
     int status = 0;
     ::waitpid(writer, &status, 0);
 }
@@ -113,22 +113,22 @@ TEST(RomImage, OfAFileOnADiskOnlyTheLastWindowIsRead) {
     }
     ASSERT_EQ(fs::file_size(dir.path() / "huge.bin"), size);
     auto rom = host::load_rom_image("huge.bin");
-    ASSERT_TRUE(std::holds_alternative<host::RomWindow>(rom)) << std::get<std::string>(rom);
-    EXPECT_EQ(window_bytes(std::get<host::RomWindow>(rom)), tail);
-    EXPECT_EQ(std::get<host::RomWindow>(rom).image_bytes, size);
+    ASSERT_TRUE(rom.has_value()) << rom.error().message;
+    EXPECT_EQ(window_bytes(rom.value()), tail);
+    EXPECT_EQ(rom.value().image_bytes, size);
 
     dir.write("small.bin", "ABC");
     auto small = host::load_rom_image("small.bin");
-    ASSERT_TRUE(std::holds_alternative<host::RomWindow>(small));
-    EXPECT_EQ(std::get<host::RomWindow>(small).image_bytes, 3u);
+    ASSERT_TRUE(small.has_value());
+    EXPECT_EQ(small.value().image_bytes, 3u);
 }
 
 // A pipe or a device is read to its end, but not past 64 MiB: /dev/zero is refused.
 TEST(RomImage, AStreamWithoutEndIsRefusedAfter64MiB) {
     auto rom = host::load_rom_image("/dev/zero");
-    ASSERT_TRUE(std::holds_alternative<std::string>(rom));
+    ASSERT_TRUE(!rom.has_value());
     EXPECT_EQ(
-        std::get<std::string>(rom),
+        rom.error().message,
         "cannot use the ROM image /dev/zero: it goes on past 64 MiB, more than any ROM holds");
 
     TempDir dir;
@@ -144,9 +144,9 @@ TEST(RomImage, AStreamWithoutEndIsRefusedAfter64MiB) {
     }
     // Exactly 64 MiB is still an image, its last 64 KiB the window.
     auto exactly = host::load_rom_image("pipe");
-    ASSERT_TRUE(std::holds_alternative<host::RomWindow>(exactly)) << std::get<std::string>(exactly);
-    EXPECT_EQ(window_bytes(std::get<host::RomWindow>(exactly)), image);
-    EXPECT_EQ(std::get<host::RomWindow>(exactly).image_bytes, host::image_stream_max_bytes);
+    ASSERT_TRUE(exactly.has_value()) << exactly.error().message;
+    EXPECT_EQ(window_bytes(exactly.value()), image);
+    EXPECT_EQ(exactly.value().image_bytes, host::image_stream_max_bytes);
     int status = 0;
     ::waitpid(writer, &status, 0);
 }
@@ -175,8 +175,8 @@ TEST_P(RomImageFailure, NamesTheFileAndTheReason) {
     dir.write("empty.bin", "");
     fs::create_directory(dir.path() / "folder.bin");
     auto rom = host::load_rom_image(GetParam().name);
-    ASSERT_TRUE(std::holds_alternative<std::string>(rom));
-    const std::string& error = std::get<std::string>(rom);
+    ASSERT_TRUE(!rom.has_value());
+    const std::string& error = rom.error().message;
     EXPECT_NE(error.find(GetParam().name), std::string::npos) << error;
     EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
 }
@@ -198,9 +198,9 @@ TEST(RomImage, AnUnreadableFileIsReported) {
     dir.write("locked.bin", numbered_image(65536));
     fs::permissions(dir.path() / "locked.bin", fs::perms::none);
     auto rom = host::load_rom_image("locked.bin");
-    ASSERT_TRUE(std::holds_alternative<std::string>(rom));
-    EXPECT_NE(std::get<std::string>(rom).find("locked.bin: Permission denied"), std::string::npos)
-        << std::get<std::string>(rom);
+    ASSERT_TRUE(!rom.has_value());
+    EXPECT_NE(rom.error().message.find("locked.bin: Permission denied"), std::string::npos)
+        << rom.error().message;
 }
 
 // --- Interleaved pairs -----------------------------------------------------------------
@@ -235,8 +235,8 @@ TEST_P(RomPairSize, GivesTheWindowOfTheImageTheHalvesMake) {
     dir.write("even.bin", h.even);
     dir.write("odd.bin", h.odd);
     auto rom = host::load_rom_pair("even.bin", "odd.bin");
-    ASSERT_TRUE(std::holds_alternative<host::RomWindow>(rom)) << std::get<std::string>(rom);
-    const host::RomWindow& window = std::get<host::RomWindow>(rom);
+    ASSERT_TRUE(rom.has_value()) << rom.error().message;
+    const host::RomWindow& window = rom.value();
     EXPECT_EQ(window_bytes(window), expected_segment(h.image));
     EXPECT_EQ(window.source, "even.bin");
     EXPECT_EQ(window.odd_source, "odd.bin");
@@ -263,8 +263,8 @@ TEST(RomPair, HalvesOfDifferentSizesAreRefusedNamingBoth) {
     dir.write("even.bin", std::string(32768, 'e'));
     dir.write("odd.bin", std::string(16384, 'o'));
     auto rom = host::load_rom_pair("even.bin", "odd.bin");
-    ASSERT_TRUE(std::holds_alternative<std::string>(rom));
-    EXPECT_EQ(std::get<std::string>(rom),
+    ASSERT_TRUE(!rom.has_value());
+    EXPECT_EQ(rom.error().message,
               "cannot interleave even.bin (32768 bytes) with odd.bin (16384 bytes): the two "
               "halves of a pair are of the same size");
 }
@@ -273,8 +273,8 @@ TEST(RomPair, AHalfThatCannotBeReadIsNamed) {
     TempDir dir;
     dir.write("even.bin", std::string(32768, 'e'));
     auto rom = host::open_rom_window({"even.bin", "missing.bin"}, "/nonexistent/mem");
-    ASSERT_TRUE(std::holds_alternative<std::string>(rom));
-    EXPECT_EQ(std::get<std::string>(rom),
+    ASSERT_TRUE(!rom.has_value());
+    EXPECT_EQ(rom.error().message,
               "cannot read the ROM image missing.bin: No such file or directory");
 }
 
@@ -283,8 +283,8 @@ TEST(MachineRom, IsTheSegmentAtF0000hOfTheMemoryDevice) {
     std::string memory = numbered_image(0x100000);
     dir.write("mem", memory);
     auto rom = host::open_rom_window({}, (dir.path() / "mem").string());
-    ASSERT_TRUE(std::holds_alternative<host::RomWindow>(rom)) << std::get<std::string>(rom);
-    const host::RomWindow& window = std::get<host::RomWindow>(rom);
+    ASSERT_TRUE(rom.has_value()) << rom.error().message;
+    const host::RomWindow& window = rom.value();
     EXPECT_EQ(window_bytes(window), memory.substr(0xF0000));
     EXPECT_FALSE(window.from_image);
 }
@@ -293,15 +293,15 @@ TEST(MachineRom, ADeviceEndingBelowOneMegabyteIsReported) {
     TempDir dir;
     dir.write("mem", numbered_image(0xF8000));
     auto rom = host::read_machine_rom((dir.path() / "mem").string());
-    ASSERT_TRUE(std::holds_alternative<std::string>(rom));
-    EXPECT_NE(std::get<std::string>(rom).find("only 32768 bytes at F0000h"), std::string::npos)
-        << std::get<std::string>(rom);
+    ASSERT_TRUE(!rom.has_value());
+    EXPECT_NE(rom.error().message.find("only 32768 bytes at F0000h"), std::string::npos)
+        << rom.error().message;
 }
 
 TEST(MachineRom, WithoutItTheReportSaysHowToNameAnImage) {
     auto rom = host::open_rom_window({}, "/nonexistent/mem");
-    ASSERT_TRUE(std::holds_alternative<std::string>(rom));
-    const std::string& error = std::get<std::string>(rom);
+    ASSERT_TRUE(!rom.has_value());
+    const std::string& error = rom.error().message;
     EXPECT_NE(error.find("/nonexistent/mem: No such file or directory"), std::string::npos)
         << error;
     EXPECT_NE(error.find("--rom FILE"), std::string::npos) << error;
@@ -312,9 +312,8 @@ TEST(MachineRom, ANamedImageIsUsedInsteadOfTheMachine) {
     TempDir dir;
     dir.write("image.bin", numbered_image(40000));
     auto rom = host::open_rom_window({"image.bin", ""}, "/nonexistent/mem");
-    ASSERT_TRUE(std::holds_alternative<host::RomWindow>(rom)) << std::get<std::string>(rom);
-    EXPECT_EQ(window_bytes(std::get<host::RomWindow>(rom)),
-              expected_segment(numbered_image(40000)));
+    ASSERT_TRUE(rom.has_value()) << rom.error().message;
+    EXPECT_EQ(window_bytes(rom.value()), expected_segment(numbered_image(40000)));
 }
 
 TEST(HostMemory, ReadsTheRomAtF0000hAndTheCaptureStatusByte) {
@@ -324,7 +323,7 @@ TEST(HostMemory, ReadsTheRomAtF0000hAndTheCaptureStatusByte) {
     host::HostSettings settings;
     settings.rom_image = "image.bin";
     test_support::HeadlessRig rig(settings);
-    ASSERT_EQ(rig.host.open_rom(), std::nullopt);
+    ASSERT_TRUE(rig.host.open_rom());
     EXPECT_EQ(rig.host.read_memory(0xF000, 0xFFFE), static_cast<std::uint8_t>(image[0xFFFE]));
     EXPECT_EQ(rig.host.read_memory(0xFFFF, 0x0005), static_cast<std::uint8_t>(image[0xFFF5]));
     EXPECT_EQ(rig.host.read_memory(0xF000, 0x0000), static_cast<std::uint8_t>(image[0]));
@@ -345,7 +344,7 @@ TEST(HostMemory, ANamedImageIsHandedToChildrenAsAnAbsolutePath) {
     host::HostSettings settings;
     settings.rom_image = "image.bin";
     test_support::HeadlessRig rig(settings);
-    ASSERT_EQ(rig.host.open_rom(), std::nullopt);
+    ASSERT_TRUE(rig.host.open_rom());
     rig.host.run_command("printf %s \"$QUARVEL_ROM\" > handed.txt");
     EXPECT_EQ(dir.read("handed.txt"), (dir.path() / "image.bin").string());
 }
@@ -359,7 +358,7 @@ TEST(HostMemory, APairIsHandedToChildrenAsBothHalves) {
     settings.rom_image = "even.bin";
     settings.rom_odd_image = "odd.bin";
     test_support::HeadlessRig rig(settings);
-    ASSERT_EQ(rig.host.open_rom(), std::nullopt);
+    ASSERT_TRUE(rig.host.open_rom());
     EXPECT_EQ(rig.host.read_memory(0xF000, 0x0001), static_cast<std::uint8_t>(h.image[1]));
     rig.host.run_command("printf '%s|%s' \"$QUARVEL_ROM\" \"$QUARVEL_ROM_ODD\" > handed.txt");
     EXPECT_EQ(dir.read("handed.txt"),
@@ -375,7 +374,7 @@ TEST(HostMemory, ASingleImageIsHandedToChildrenWithoutAnOddHalf) {
     host::HostSettings settings;
     settings.rom_image = "image.bin";
     test_support::HeadlessRig rig(settings);
-    ASSERT_EQ(rig.host.open_rom(), std::nullopt);
+    ASSERT_TRUE(rig.host.open_rom());
     rig.host.run_command("printf '%s' \"${QUARVEL_ROM_ODD-unset}\" > handed.txt");
     unsetenv("QUARVEL_ROM_ODD");
     EXPECT_EQ(dir.read("handed.txt"), "unset");
@@ -386,9 +385,10 @@ TEST(HostMemory, OpeningAMissingImageFailsWithItsName) {
     host::HostSettings settings;
     settings.rom_image = "gone.bin";
     test_support::HeadlessRig rig(settings);
-    auto error = rig.host.open_rom();
-    ASSERT_TRUE(error.has_value());
-    EXPECT_NE(error->find("gone.bin: No such file or directory"), std::string::npos) << *error;
+    auto opened = rig.host.open_rom();
+    ASSERT_FALSE(opened);
+    const std::string& error = opened.error().message;
+    EXPECT_NE(error.find("gone.bin: No such file or directory"), std::string::npos) << error;
     EXPECT_FALSE(rig.host.has_rom());
 }
 

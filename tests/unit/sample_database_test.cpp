@@ -353,10 +353,10 @@ std::string exact_keys_with_equal_crc(const quarvel::RomImage& rom) {
 
 std::string exact_keys_with_equal_crc(const fs::path& path) {
     auto loaded = host::load_rom_image(path.string());
-    if (!std::holds_alternative<host::RomWindow>(loaded)) {
-        return "(unreadable: " + std::get<std::string>(loaded) + ")";
+    if (!loaded.has_value()) {
+        return "(unreadable: " + loaded.error().message + ")";
     }
-    return exact_keys_with_equal_crc(std::get<host::RomWindow>(loaded).bytes);
+    return exact_keys_with_equal_crc(loaded.value().bytes);
 }
 
 // A system BIOS image: a far jump at the reset vector FFFF0h.

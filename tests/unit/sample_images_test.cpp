@@ -54,10 +54,10 @@ const records::SignatureTable& demo_table() {
 
 quarvel::RomImage rom_of(const fs::path& path) {
     auto rom = host::load_rom_image(path.string());
-    if (auto* error = std::get_if<std::string>(&rom)) {
-        throw std::runtime_error(*error);
+    if (!rom) {
+        throw std::runtime_error(rom.error().message);
     }
-    return std::get<host::RomWindow>(rom).bytes;
+    return rom.value().bytes;
 }
 
 // Everything QUARVEL reads for one record agrees with the record: the five strings, the
