@@ -311,8 +311,8 @@ CliRequest cli_request(const host::CommandLine& command_line) {
 CliOutput run_make_record(const host::RomFiles& files, const std::optional<std::string>& key,
                           const std::vector<std::string>& unlike) {
     if (key) {
-        if (auto problem = record_key_problem(*key)) {
-            return failure(*problem);
+        if (auto checked = check_record_key(*key); !checked) {
+            return failure(checked.error().message);
         }
     }
     auto loaded = load_named_rom(files);
@@ -331,8 +331,8 @@ CliOutput run_make_record(const host::RomFiles& files, const std::optional<std::
     RecordLabels labels;
     labels.key = key ? *key : default_record_key(file_name_of(window.source));
     labels.image_name = file_name_of(window.source);
-    if (auto problem = record_key_problem(labels.key)) {
-        return failure(*problem);
+    if (auto checked = check_record_key(labels.key); !checked) {
+        return failure(checked.error().message);
     }
     std::uint16_t start = image_range_start(window.bytes, window.image_bytes);
     std::vector<RomImage> others;

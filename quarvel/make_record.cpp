@@ -459,7 +459,7 @@ std::vector<Candidate> own_texts(const RomImage& rom, std::vector<Candidate> can
                                  const std::vector<Place>& places) {
     std::erase_if(candidates, [&](const Candidate& candidate) {
         return in_places(candidate.text, places) || is_compatibility_mark(candidate.text) ||
-               text_rule_problem(rom, candidate.text.offset, candidate.text.text).has_value();
+               !check_text_rule(rom, candidate.text.offset, candidate.text.text);
     });
     return candidates;
 }
@@ -694,9 +694,7 @@ std::string bios_id_of(const FoundTexts& found, const ImageHints& hints) {
     // maker goes first
     // unless the text names it already. Without either, the maker and the BIOS date, by
     // which makers such as AMI name their cores.
-    auto usable = [](const std::string& text) {
-        return !text.empty() && !text_rule_problem(text).has_value();
-    };
+    auto usable = [](const std::string& text) { return !text.empty() && check_text_rule(text); };
     std::string name = usable(hints.version.text)     ? hints.version.text
                        : !found.version.empty()       ? found.version
                        : usable(hints.id_string.text) ? hints.id_string.text
@@ -800,22 +798,23 @@ std::string default_record_key(std::string_view file_name) {
     return key.empty() ? "ROM" : key;
 }
 
-std::optional<std::string> record_key_problem(std::string_view key) {
+base::Result<void> check_record_key(std::string_view key) {
     if (key.empty()) {
-        return "the key is empty";
+        return base::Error{"the key is empty"};
     }
     if (key.size() > 8) {
-        return "the key \"" + std::string(key) + "\" is longer than 8 characters";
+        return base::Error{"the key \"" + std::string(key) + "\" is longer than 8 characters"};
     }
     // The form of the family tree's keys ("IBM-001", "AT&T1-04"), which the records of the
     // tree's BIOSes carry.
     for (char c : key) {
         if (!(is_upper(c) || is_digit(c) || c == '-' || c == '_' || c == '&')) {
-            return "the key \"" + std::string(key) +
-                   "\" holds a character other than a capital letter, a digit, '-', '_' or '&'";
+            return base::Error{
+                "the key \"" + std::string(key) +
+                "\" holds a character other than a capital letter, a digit, '-', '_' or '&'"};
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 std::string database_safe_text(std::string_view text, std::size_t max_chars) {

@@ -52,7 +52,7 @@ struct ImageHints {
 // compatibility); the maker's identification line or a part number; the BIOS's own version
 // text (else AMI's core identifier); and a compatibility text. A field without a text of its
 // shape takes a message of the BIOS, the highest in its body first. Every text keeps the text
-// rule (text_rule_problem) at its place, and none stands where IBM-compatible BIOSes keep
+// rule (check_text_rule) at its place, and none stands where IBM-compatible BIOSes keep
 // the same tables, or in a ROM BASIC. A field with no such text stays empty.
 // `unlike` are other images the record must not identify: among texts of a field's shape,
 // one that tells more of them apart (they do not hold it at its place) is taken first, and
@@ -93,9 +93,9 @@ records::SignatureRecord make_record(const RomImage& rom, std::uint16_t range_st
 // case, characters other than letters, digits, '-' and '_' as '_', cut to 8 characters.
 std::string default_record_key(std::string_view file_name);
 
-// Why a key cannot be a bios_sig_file value (1 to 8 capital letters, digits, '-', '_' or
-// '&'), or empty when it can.
-std::optional<std::string> record_key_problem(std::string_view key);
+// Whether a key can be a bios_sig_file value (1 to 8 capital letters, digits, '-', '_' or
+// '&'); the error says why not.
+base::Result<void> check_record_key(std::string_view key);
 
 // A text made safe for a database value: bytes outside 20h-7Eh, quotes and backslashes
 // become '_', cut to `max_chars`.

@@ -754,28 +754,29 @@ std::string_view maker_named_in(std::string_view text) {
     return {};
 }
 
-std::optional<std::string> text_rule_problem(std::string_view text) {
+base::Result<void> check_text_rule(std::string_view text) {
     if (text.empty()) {
-        return std::nullopt;  // no text: a field may stay empty
+        return {};  // no text: a field may stay empty
     }
     for (char c : text) {
         auto byte = static_cast<std::uint8_t>(c);
         if (!is_value_char(byte)) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "%02Xh", static_cast<unsigned>(byte));
-            return quoted(text) + " holds the byte " + hex + ", which is no text character";
+            return base::Error{quoted(text) + " holds the byte " + hex +
+                               ", which is no text character"};
         }
     }
     if (!text.empty() && (text.front() == ' ' || text.back() == ' ')) {
-        return quoted(text) + " has a blank at its start or end";
+        return base::Error{quoted(text) + " has a blank at its start or end"};
     }
     auto alnum = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), is_alnum));
     auto blanks = static_cast<std::size_t>(std::count(text.begin(), text.end(), ' '));
     if (alnum < 3) {
-        return quoted(text) + " has fewer than three letters or digits";
+        return base::Error{quoted(text) + " has fewer than three letters or digits"};
     }
     if ((alnum + blanks) * 5 < text.size() * 3) {
-        return quoted(text) + " is mostly marks, not letters and digits";
+        return base::Error{quoted(text) + " is mostly marks, not letters and digits"};
     }
     std::size_t seldom = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -785,13 +786,14 @@ std::optional<std::string> text_rule_problem(std::string_view text) {
         seldom += is_seldom_mark(text[i]) && !joins ? 1 : 0;
     }
     if (seldom > 1 + text.size() / 12) {
-        return quoted(text) + " holds too many marks that texts seldom hold";
+        return base::Error{quoted(text) + " holds too many marks that texts seldom hold"};
     }
     if (is_table_like(text) || is_interleaved_table(text)) {
-        return quoted(text) + " is a table, a run of characters in order";
+        return base::Error{quoted(text) + " is a table, a run of characters in order"};
     }
     if (is_doubled(text) || has_doubled_tail(text)) {
-        return quoted(text) + " is a text read from one chip of two, each character twice";
+        return base::Error{quoted(text) +
+                           " is a text read from one chip of two, each character twice"};
     }
     std::size_t readable = 0;
     std::size_t unreadable = 0;
@@ -813,21 +815,21 @@ std::optional<std::string> text_rule_problem(std::string_view text) {
         i = end;
     }
     if (unreadable > readable) {
-        return quoted(text) + " is not mostly words, numbers and codes";
+        return base::Error{quoted(text) + " is not mostly words, numbers and codes"};
     }
     if (!word_or_number && !is_bare_version(text) && !holds_part_number(text)) {
-        return quoted(text) + " holds no word and no number of three digits";
+        return base::Error{quoted(text) + " holds no word and no number of three digits"};
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> text_rule_problem(const RomImage& rom, std::uint16_t offset,
-                                             std::string_view text) {
-    if (auto problem = text_rule_problem(text)) {
-        return problem;
+base::Result<void> check_text_rule(const RomImage& rom, std::uint16_t offset,
+                                   std::string_view text) {
+    if (auto checked = check_text_rule(text); !checked) {
+        return checked;
     }
     if (text.empty()) {
-        return std::nullopt;
+        return {};
     }
     std::size_t end = std::size_t{offset} + text.size();
     if (offset > 0 && end <= rom.size()) {
@@ -836,8 +838,8 @@ std::optional<std::string> text_rule_problem(const RomImage& rom, std::uint16_t 
         bool starts_word =
             is_upper(rest[0]) && (is_lower(before) || (rest.size() > 1 && is_lower(rest[1])));
         if (is_alnum(before) && is_alnum(rest[0]) && !starts_word && known_start_at(rest, 0) == 0) {
-            return quoted(text) + " is cut inside a word: \"" + std::string(1, before) +
-                   "\" stands before it";
+            return base::Error{quoted(text) + " is cut inside a word: \"" + std::string(1, before) +
+                               "\" stands before it"};
         }
     }
     if (end < rom.size()) {
@@ -847,8 +849,8 @@ std::optional<std::string> text_rule_problem(const RomImage& rom, std::uint16_t 
             following.push_back(static_cast<char>(rom[i]));
         }
         if (goes_on_after(text, following)) {
-            return quoted(text) + " is cut inside a word: \"" + std::string(1, following[0]) +
-                   "\" follows it";
+            return base::Error{quoted(text) + " is cut inside a word: \"" +
+                               std::string(1, following[0]) + "\" follows it"};
         }
         char last = text.back();
         auto low = static_cast<char>(next & 0x7F);
@@ -857,10 +859,11 @@ std::optional<std::string> text_rule_problem(const RomImage& rom, std::uint16_t 
         // Code page 437 writes the accented letters at 80h-A5h ("dr" and 81h, "drücken").
         bool accented = is_letter(last) && next >= 0x80 && next <= 0xA5;
         if (high_bit_end || accented) {
-            return quoted(text) + " is cut at a byte outside ASCII that goes on with its last word";
+            return base::Error{quoted(text) +
+                               " is cut at a byte outside ASCII that goes on with its last word"};
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace quarvel

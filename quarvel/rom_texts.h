@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/result.h"
 #include "quarvel/rom_reader.h"
 
 namespace quarvel {
@@ -155,9 +156,9 @@ std::string_view maker_named_in(std::string_view text);
 // in every five letters, or three digits in a row, unless it is a version number
 // alone ("V2.0"); at most one mark that texts seldom hold ("{}|~^<>@;=+*?$%#[]`_") in
 // twelve characters, and one more; not a table (is_table_like) and not a text read from one
-// chip of two (is_doubled). An empty text passes: a field may stay empty. Gives why a text
-// breaks the rule, or nothing.
-std::optional<std::string> text_rule_problem(std::string_view text);
+// chip of two (is_doubled). An empty text passes: a field may stay empty. The error says
+// why a text breaks the rule.
+base::Result<void> check_text_rule(std::string_view text);
 
 // The same for a text at its offset in an image, and also: it is cut neither inside a word
 // (a letter or digit next to it that goes on with its first or last word; a capitalised
@@ -165,7 +166,7 @@ std::optional<std::string> text_rule_problem(std::string_view text);
 // at a byte outside ASCII that goes on with its last word (a byte of 80h-FFh whose low seven
 // bits are a letter of the case of its last letter: a string whose last byte has bit 7 set;
 // or an accented letter of code page 437, 80h-A5h, after a letter).
-std::optional<std::string> text_rule_problem(const RomImage& rom, std::uint16_t offset,
-                                             std::string_view text);
+base::Result<void> check_text_rule(const RomImage& rom, std::uint16_t offset,
+                                   std::string_view text);
 
 }  // namespace quarvel

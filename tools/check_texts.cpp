@@ -11,14 +11,12 @@
 // per fault, "KEY field: why"; the exit status is 0 without faults, 1 with some, 2 when the
 // database or an image cannot be read.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/files.h"
 #include "host/rom_window.h"
 #include "quarvel/rom_reader.h"
 #include "quarvel/rom_texts.h"
@@ -44,14 +42,6 @@ constexpr TextField text_fields[] = {
      &records::SignatureRecord::oem_revision},
 };
 
-std::optional<std::string> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,12 +49,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: check_texts DATABASE [IMAGE...]\n");
         return 2;
     }
-    std::optional<std::string> database = read_file(argv[1]);
+    auto database = host::read_file(argv[1]);
     if (!database) {
-        std::fprintf(stderr, "check_texts: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "check_texts: %s\n", database.error().message.c_str());
         return 2;
     }
-    auto parsed = records::parse_signature_file(*database, argv[1]);
+    auto parsed = records::parse_signature_file(database->bytes, argv[1]);
     if (!parsed) {
         std::fprintf(stderr, "check_texts: %s\n", parsed.error().message.c_str());
         return 2;
@@ -81,8 +71,8 @@ int main(int argc, char** argv) {
     };
     for (const records::SignatureRecord& record : table.records) {
         for (const TextField& field : text_fields) {
-            if (auto problem = quarvel::text_rule_problem(record.*field.text)) {
-                report(record, field.name, *problem);
+            if (auto checked = quarvel::check_text_rule(record.*field.text); !checked) {
+                report(record, field.name, checked.error().message);
             }
         }
     }
@@ -103,8 +93,9 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 std::uint16_t offset = quarvel::rom_offset_of(record.*field.address);
-                if (auto problem = quarvel::text_rule_problem(rom, offset, record.*field.text)) {
-                    report(record, field.name, *problem);
+                if (auto checked = quarvel::check_text_rule(rom, offset, record.*field.text);
+                    !checked) {
+                    report(record, field.name, checked.error().message);
                 }
             }
         }

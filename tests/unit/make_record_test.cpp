@@ -418,7 +418,7 @@ class DefaultRecordKey : public testing::TestWithParam<KeyCase> {};
 TEST_P(DefaultRecordKey, ComesFromTheFileName) {
     std::string key = quarvel::default_record_key(GetParam().file_name);
     EXPECT_EQ(key, GetParam().key);
-    EXPECT_FALSE(quarvel::record_key_problem(key).has_value());
+    EXPECT_TRUE(quarvel::check_record_key(key));
 }
 INSTANTIATE_TEST_SUITE_P(
     Names, DefaultRecordKey,
@@ -431,12 +431,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<KeyCase>& case_info) { return case_info.param.name; });
 
 TEST(RecordKeyProblem, RefusesWhatCannotBeAKey) {
-    EXPECT_FALSE(quarvel::record_key_problem("IBM-001").has_value());
-    EXPECT_TRUE(quarvel::record_key_problem("").has_value());
-    EXPECT_TRUE(quarvel::record_key_problem("TOOLONGKEY").has_value());
-    EXPECT_TRUE(quarvel::record_key_problem("A\"B").has_value());
-    EXPECT_TRUE(quarvel::record_key_problem("A\\B").has_value());
-    EXPECT_TRUE(quarvel::record_key_problem("A B").has_value());
+    EXPECT_TRUE(quarvel::check_record_key("IBM-001"));
+    EXPECT_FALSE(quarvel::check_record_key(""));
+    EXPECT_FALSE(quarvel::check_record_key("TOOLONGKEY"));
+    EXPECT_FALSE(quarvel::check_record_key("A\"B"));
+    EXPECT_FALSE(quarvel::check_record_key("A\\B"));
+    EXPECT_FALSE(quarvel::check_record_key("A B"));
 }
 
 struct KeyFormCase {
@@ -449,10 +449,11 @@ void PrintTo(const KeyFormCase& c, std::ostream* out) {
 }
 class RecordKeyForm : public testing::TestWithParam<KeyFormCase> {};
 TEST_P(RecordKeyForm, IsEightCapitalsDigitsDashesUnderscoresOrAmpersands) {
-    std::optional<std::string> problem = quarvel::record_key_problem(GetParam().key);
-    EXPECT_EQ(!problem.has_value(), GetParam().fits) << problem.value_or("");
-    if (problem) {
-        EXPECT_NE(problem->find(GetParam().key), std::string::npos) << *problem;
+    base::Result<void> checked = quarvel::check_record_key(GetParam().key);
+    EXPECT_EQ(checked.has_value(), GetParam().fits);
+    if (!checked) {
+        const std::string& error = checked.error().message;
+        EXPECT_NE(error.find(GetParam().key), std::string::npos) << error;
     }
 }
 INSTANTIATE_TEST_SUITE_P(Keys, RecordKeyForm,
@@ -472,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, RecordKeyForm,
 TEST(RecordKeyProblem, TakesEveryKeyOfTheFamilyTree) {
     for (const korvath::TreeRow& row : korvath::family_tree_rows) {
         if (!row.key.empty()) {
-            EXPECT_FALSE(quarvel::record_key_problem(row.key).has_value()) << row.key;
+            EXPECT_TRUE(quarvel::check_record_key(row.key)) << row.key;
         }
     }
 }

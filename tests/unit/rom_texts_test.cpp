@@ -25,9 +25,9 @@ void PrintTo(const RuleCase& c, std::ostream* os) {
 class TextRule : public testing::TestWithParam<RuleCase> {};
 
 TEST_P(TextRule, TellsATextFromARunOfCode) {
-    auto problem = quarvel::text_rule_problem(GetParam().text);
-    EXPECT_EQ(!problem.has_value(), GetParam().passes)
-        << GetParam().text << ": " << problem.value_or("passes");
+    auto checked = quarvel::check_text_rule(GetParam().text);
+    EXPECT_EQ(checked.has_value(), GetParam().passes)
+        << GetParam().text << ": " << (checked ? "passes" : checked.error().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,8 +84,9 @@ TEST_P(PlacedTextRule, TellsAWholeTextFromACutOne) {
     constexpr std::uint16_t start = 0xE000;
     std::copy(bytes.begin(), bytes.end(), rom.begin() + start);
     auto offset = static_cast<std::uint16_t>(start + c.before.size());
-    auto problem = quarvel::text_rule_problem(rom, offset, c.text);
-    EXPECT_EQ(!problem.has_value(), c.passes) << c.text << ": " << problem.value_or("passes");
+    auto checked = quarvel::check_text_rule(rom, offset, c.text);
+    EXPECT_EQ(checked.has_value(), c.passes)
+        << c.text << ": " << (checked ? "passes" : checked.error().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -192,8 +192,8 @@ TEST(SampleDatabase, EveryTextKeepsTheTextRule) {
     for (const records::SignatureRecord& record : sample_table().records) {
         for (const std::string* text : {&record.bios_id, &record.part_number, &record.compatibility,
                                         &record.copyright, &record.oem_revision}) {
-            auto problem = quarvel::text_rule_problem(*text);
-            EXPECT_FALSE(problem.has_value()) << record.bios_sig_file << ": " << *problem;
+            auto checked = quarvel::check_text_rule(*text);
+            EXPECT_TRUE(checked) << record.bios_sig_file << ": " << checked.error().message;
         }
         EXPECT_FALSE(record.bios_id.empty()) << record.bios_sig_file;
         EXPECT_TRUE(quarvel::is_bios_date(record.bios_id_date) ||
@@ -331,8 +331,8 @@ TEST_P(SampleRecordImage, IsAnExactMatchWithTheCrcEqual) {
           std::pair{&record->addr_compatibility, &record->compatibility},
           std::pair{&record->addr_copyright, &record->copyright},
           std::pair{&record->addr_oem_revision, &record->oem_revision}}) {
-        auto problem = quarvel::text_rule_problem(*rom, quarvel::rom_offset_of(*address), *text);
-        EXPECT_FALSE(problem.has_value()) << row.key << ": " << *problem;
+        auto checked = quarvel::check_text_rule(*rom, quarvel::rom_offset_of(*address), *text);
+        EXPECT_TRUE(checked) << row.key << ": " << checked.error().message;
     }
 }
 
