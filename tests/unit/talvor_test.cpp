@@ -2,6 +2,7 @@
 // expected reports, the console output in both forms, and every fatal stop.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -163,18 +164,31 @@ TEST(Talvor, CompleteReportReplacesTheOlderOneAndTheTemporaryName) {
 }
 
 // A report its owner made read-only is not replaced.
+// Root may write any file, so under root the run is made as another user, in a child.
 TEST(TalvorStops, ReadOnlyReportIsNotReplaced) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root may write any file";
-    }
     RunDir dir;
     dir.copy_fixture("no_totals.dba", "QUARVEL.DBA");
     dir.write("QUARVELS.TXT", older_report);
     fs::permissions(dir.path() / "QUARVELS.TXT", fs::perms(0444));
-    RunResult result = run_in(dir);
-    EXPECT_EQ(result.exit_code, talvor::exit_fatal_stop);
-    EXPECT_EQ(result.console, banner_plain + "Unable to open QUARVELS.TXT for output!\n\n");
+    fs::permissions(dir.path(), fs::perms::all);  // the directory itself may be written
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(100);
+        }
+        RunResult result = run_in(dir);
+        bool refused =
+            result.console == banner_plain + "Unable to open QUARVELS.TXT for output!\n\n";
+        _exit(result.exit_code == talvor::exit_fatal_stop && refused ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 100) << "cannot run as another user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the run did not stop with the message";
     EXPECT_EQ(dir.read("QUARVELS.TXT"), older_report);
+    EXPECT_FALSE(dir.exists("QUARVELS.TMP"));
 }
 
 // A database saved with LF line ends, or with CR alone, gives the report of the same
