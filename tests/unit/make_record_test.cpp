@@ -19,38 +19,28 @@
 #include "quarvel/scoring.h"
 #include "records/signature_db.h"
 #include "support/rom_corpus.h"
+#include "support/rom_fixture.h"
 
 namespace {
 
 using quarvel::RomImage;
+using test_support::put_bytes;
+using test_support::rom_filled;
 using std::literals::string_view_literals::operator""sv;
-
-RomImage rom_filled(std::uint8_t byte) {
-    RomImage rom;
-    rom.fill(byte);
-    return rom;
-}
-
-void put(RomImage& rom, std::uint16_t offset, std::string_view bytes) {
-    for (char c : bytes) {
-        rom[offset] = static_cast<std::uint8_t>(c);
-        offset = static_cast<std::uint16_t>(offset + 1);
-    }
-}
 
 // A small AT BIOS: the texts a real one carries, with code bytes around them.
 RomImage sample_rom() {
     RomImage rom = rom_filled(0x90);
-    put(rom, 0xE000, "1501476 COPR. IBM 1981, 1985");
-    put(rom, 0xE020, "\x01\x02IBM COMPATIBLE 286 BIOS COPYRIGHT (C) 1986 Quarvel Soft\x03");
-    put(rom, 0xE080, "\x05Quarvel AT BIOS Version 2.10\x06");
-    put(rom, 0xE0C0,
-        "\x07"
-        "qwertyuiop[]\x07"
-        "1234567890-=\x07");
-    put(rom, 0xFFF0,
-        "\xEA\x5B\xE0\x00\xF0"
-        "01/10/86\x00\xFC\x00"sv);
+    put_bytes(rom, 0xE000, "1501476 COPR. IBM 1981, 1985");
+    put_bytes(rom, 0xE020, "\x01\x02IBM COMPATIBLE 286 BIOS COPYRIGHT (C) 1986 Quarvel Soft\x03");
+    put_bytes(rom, 0xE080, "\x05Quarvel AT BIOS Version 2.10\x06");
+    put_bytes(rom, 0xE0C0,
+              "\x07"
+              "qwertyuiop[]\x07"
+              "1234567890-=\x07");
+    put_bytes(rom, 0xFFF0,
+              "\xEA\x5B\xE0\x00\xF0"
+              "01/10/86\x00\xFC\x00"sv);
     return rom;
 }
 
@@ -73,7 +63,7 @@ TEST(FindSignatureTexts, FindsEachTextByItsShapeAtItsAddress) {
 
 TEST(FindSignatureTexts, NeverTakesAQuoteOrABackslash) {
     RomImage rom = sample_rom();
-    put(rom, 0xE100, "Copyright \"Quoted\" 1990 Back\\slash Software Version 1.0");
+    put_bytes(rom, 0xE100, "Copyright \"Quoted\" 1990 Back\\slash Software Version 1.0");
     quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0xE000);
     for (const quarvel::RomText* text : {&found.date, &found.part_number, &found.compatibility,
                                          &found.copyright, &found.oem_revision}) {
@@ -83,22 +73,22 @@ TEST(FindSignatureTexts, NeverTakesAQuoteOrABackslash) {
 
 TEST(FindSignatureTexts, TakesNoTableAndNoRunOfCodeForAText) {
     RomImage rom = rom_filled(0x90);
-    put(rom, 0xE000,
-        "\x01"
-        "789-456+1230.\x01"
-        "!@#$%^&*()_+\x01"
-        "0987654321\x01");
-    put(rom, 0xE040,
-        "\x01"
-        "QWERTYUIOP{}\x01"
-        "ASDFGHJKL:~\x01"
-        "0123456789ABCDEF\x01");
-    put(rom, 0xE080,
-        "\x01"
-        "Q$7{kR2)w9\x01");  // what code bytes leave
-    put(rom, 0xF0A4, "\x38\x28\x2D\x0A");
-    put(rom, 0xF0EB, "@((PP((PP,(-)*.");  // the video parameter table every BIOS has
-    put(rom, 0xFFF5, "01/10/86");
+    put_bytes(rom, 0xE000,
+              "\x01"
+              "789-456+1230.\x01"
+              "!@#$%^&*()_+\x01"
+              "0987654321\x01");
+    put_bytes(rom, 0xE040,
+              "\x01"
+              "QWERTYUIOP{}\x01"
+              "ASDFGHJKL:~\x01"
+              "0123456789ABCDEF\x01");
+    put_bytes(rom, 0xE080,
+              "\x01"
+              "Q$7{kR2)w9\x01");  // what code bytes leave
+    put_bytes(rom, 0xF0A4, "\x38\x28\x2D\x0A");
+    put_bytes(rom, 0xF0EB, "@((PP((PP,(-)*.");  // the video parameter table every BIOS has
+    put_bytes(rom, 0xFFF5, "01/10/86");
     quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0xE000);
     for (const quarvel::RomText* text :
          {&found.part_number, &found.compatibility, &found.copyright, &found.oem_revision}) {
@@ -111,8 +101,8 @@ TEST(FindSignatureTexts, TakesNoTableAndNoRunOfCodeForAText) {
 // that keeps no font has texts of its own).
 TEST(FindSignatureTexts, TakesNoTextOfARomBasic) {
     RomImage rom = sample_rom();
-    put(rom, 0x6000, "\x01The IBM Personal Computer Basic\x01");
-    put(rom, 0x6040, "\x01Version C1.10 Copyright IBM Corp 1981\x01");
+    put_bytes(rom, 0x6000, "\x01The IBM Personal Computer Basic\x01");
+    put_bytes(rom, 0x6040, "\x01Version C1.10 Copyright IBM Corp 1981\x01");
     quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0x6000);
     EXPECT_EQ(found.copyright.text, "COPYRIGHT (C) 1986 Quarvel Soft");
     EXPECT_EQ(found.oem_revision.text, "AT BIOS Version 2.10");
@@ -120,21 +110,21 @@ TEST(FindSignatureTexts, TakesNoTextOfARomBasic) {
 
 TEST(FindSignatureTexts, AFixedTablesPlaceHoldsTextsWhereTheTableIsNot) {
     RomImage rom = rom_filled(0x90);
-    put(rom, 0xFA80, "\x01(C)1985-1992 American Megatrends Inc.\x01");
-    put(rom, 0xFFF5, "01/10/86");
+    put_bytes(rom, 0xFA80, "\x01(C)1985-1992 American Megatrends Inc.\x01");
+    put_bytes(rom, 0xFFF5, "01/10/86");
     EXPECT_EQ(quarvel::find_signature_texts(rom, 0xE000).copyright.text,
               "(C)1985-1992 American Megatrends Inc.");
-    put(rom, 0xFA6E, "\0\0\0\0\0\0\0\0\x7E\x81\xA5\x81"sv);  // the font's blank and face
+    put_bytes(rom, 0xFA6E, "\0\0\0\0\0\0\0\0\x7E\x81\xA5\x81"sv);  // the font's blank and face
     EXPECT_EQ(quarvel::find_signature_texts(rom, 0xE000).copyright.text, "");
 }
 
 // A notice of another maker that a BIOS carries for compatibility is not its copyright.
 TEST(FindSignatureTexts, TheCopyrightIsTheOwnMakersNotice) {
     RomImage rom = rom_filled(0x90);
-    put(rom, 0xE000, "\x01(C)1985-1992,American Megatrends Inc.\x01");
-    put(rom, 0xE040, "\x01(C) Copyright Phoenix Technologies Ltd. 1985-1992, all rights\x01");
-    put(rom, 0xE100, "\x01AMIBIOS (C)1992 American Megatrends Inc.\x01");
-    put(rom, 0xFFF5, "01/10/86");
+    put_bytes(rom, 0xE000, "\x01(C)1985-1992,American Megatrends Inc.\x01");
+    put_bytes(rom, 0xE040, "\x01(C) Copyright Phoenix Technologies Ltd. 1985-1992, all rights\x01");
+    put_bytes(rom, 0xE100, "\x01AMIBIOS (C)1992 American Megatrends Inc.\x01");
+    put_bytes(rom, 0xFFF5, "01/10/86");
     quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0xE000);
     EXPECT_EQ(found.maker, "AMI");
     EXPECT_EQ(found.copyright.text.find("Phoenix"), std::string::npos) << found.copyright.text;
@@ -145,14 +135,14 @@ TEST(FindSignatureTexts, TheCopyrightIsTheOwnMakersNotice) {
 // messages move); while they are still alike, the compatibility text gives way to one.
 TEST(FindSignatureTexts, MessagesStandInOnlyToTellImagesApart) {
     RomImage rom = rom_filled(0x90);
-    put(rom, 0xE000, "\x01IBM COMPATIBLE 486 BIOS\x01");
-    put(rom, 0xE040, "\x01(C)1992 Quarvel Software Inc.\x01");
-    put(rom, 0xE080, "\x01Quarvel BIOS Version 1.10\x01");
-    put(rom, 0x5000, "\x01Keyboard error or no keyboard present\x01");
-    put(rom, 0x6000, "\x01Memory parity failure at\x01");
-    put(rom, 0xFFF5, "01/10/86");
+    put_bytes(rom, 0xE000, "\x01IBM COMPATIBLE 486 BIOS\x01");
+    put_bytes(rom, 0xE040, "\x01(C)1992 Quarvel Software Inc.\x01");
+    put_bytes(rom, 0xE080, "\x01Quarvel BIOS Version 1.10\x01");
+    put_bytes(rom, 0x5000, "\x01Keyboard error or no keyboard present\x01");
+    put_bytes(rom, 0x6000, "\x01Memory parity failure at\x01");
+    put_bytes(rom, 0xFFF5, "01/10/86");
     RomImage sibling = rom;
-    put(sibling, 0x6000, "\x90\x01Memory parity failure at\x01");
+    put_bytes(sibling, 0x6000, "\x90\x01Memory parity failure at\x01");
 
     quarvel::FoundTexts alone = quarvel::find_signature_texts(rom, 0);
     EXPECT_EQ(alone.part_number.text, "");
@@ -165,9 +155,9 @@ TEST(FindSignatureTexts, MessagesStandInOnlyToTellImagesApart) {
 
     // A part number of its own, and the sibling differs only in a message: the
     // compatibility text gives way.
-    put(rom, 0xE0C0, "\x01QV-4000-A\x01");
+    put_bytes(rom, 0xE0C0, "\x01QV-4000-A\x01");
     sibling = rom;
-    put(sibling, 0x5000, "\x90\x01Keyboard error or no keyboard present\x01");
+    put_bytes(sibling, 0x5000, "\x90\x01Keyboard error or no keyboard present\x01");
     quarvel::FoundTexts moved = quarvel::find_signature_texts(rom, 0, std::span(&sibling, 1));
     EXPECT_EQ(moved.part_number.text, "QV-4000-A");
     EXPECT_EQ(moved.compatibility.text, "Keyboard error or no keyboard present");
@@ -187,8 +177,8 @@ void PrintTo(const RevisionCase& c, std::ostream* out) {
 class RevisionShape : public testing::TestWithParam<RevisionCase> {};
 TEST_P(RevisionShape, IsADottedNumberInWordsOrAfterAMakersCapitals) {
     RomImage rom = rom_filled(0x90);
-    put(rom, 0xE000, "\x01" + GetParam().run + "\x01");
-    put(rom, 0xFFF5, "01/10/86");
+    put_bytes(rom, 0xE000, "\x01" + GetParam().run + "\x01");
+    put_bytes(rom, 0xFFF5, "01/10/86");
     quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0xE000);
     if (GetParam().revision.empty()) {
         EXPECT_EQ(found.oem_revision.text, "");
@@ -298,8 +288,8 @@ void PrintTo(const FieldBoundsCase& c, std::ostream* out) {
 class FieldBounds : public testing::TestWithParam<FieldBoundsCase> {};
 TEST_P(FieldBounds, TheAddressMovesWithTheStart) {
     RomImage rom = rom_filled(0x90);
-    put(rom, 0xE000, "\x01" + GetParam().run + "\x01");
-    put(rom, 0xFFF5, "01/10/86");
+    put_bytes(rom, 0xE000, "\x01" + GetParam().run + "\x01");
+    put_bytes(rom, 0xFFF5, "01/10/86");
     quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0xE000);
     const quarvel::RomText& text = found.*GetParam().field;
     EXPECT_EQ(text.text, GetParam().text);
@@ -331,17 +321,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FindSignatureTexts, LooksOnlyAtTheImagesOwnRange) {
     RomImage rom = sample_rom();
     // Below the range start, where a smaller image would have nothing.
-    put(rom, 0x1000, "\x01(C) Copyright 1999 Elsewhere Incorporated, all rights reserved\x01");
+    put_bytes(rom, 0x1000,
+              "\x01(C) Copyright 1999 Elsewhere Incorporated, all rights reserved\x01");
     quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0xE000);
     EXPECT_EQ(found.copyright.offset, 0xE03A);
 }
 
 TEST(FindSignatureTexts, ADateOutsideTheTopIsUsedWhenTheTopHasNone) {
     RomImage rom = sample_rom();
-    put(rom, 0xFFF5, "\x00\x00\x00\x00\x00\x00\x00\x00"sv);
-    put(rom, 0xE200,
-        "\x01"
-        "BIOS of 11/30/89\x01");
+    put_bytes(rom, 0xFFF5, "\x00\x00\x00\x00\x00\x00\x00\x00"sv);
+    put_bytes(rom, 0xE200,
+              "\x01"
+              "BIOS of 11/30/89\x01");
     quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0xE000);
     EXPECT_EQ(found.date.offset, 0xE209);
     EXPECT_EQ(found.date.text, "11/30/89");
