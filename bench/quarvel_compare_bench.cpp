@@ -80,7 +80,7 @@ SignatureRecord generated_record(std::mt19937& random, int n) {
     return r;
 }
 
-void put(quarvel::RomImage& rom, const std::string& address, const std::string& text) {
+void put(quarvel::RomImage& rom, std::string_view address, std::string_view text) {
     std::uint16_t offset = quarvel::rom_offset_of(address);
     for (char c : text) {
         rom[offset] = static_cast<std::uint8_t>(c);
@@ -107,7 +107,7 @@ const Workload& workload() {
         for (std::size_t i = 0; i < w.rom.size(); ++i) {
             w.rom[i] = static_cast<std::uint8_t>(0x80 + (i * 13) % 0x60);
         }
-        const SignatureRecord& r = w.table.records[7];
+        const records::RecordView r = w.table.records[7];
         for (auto [address, text] : {std::pair{r.addr_date, r.date},
                                      {r.addr_part_number, r.part_number},
                                      {r.addr_compatibility, r.compatibility},

@@ -242,14 +242,22 @@ def identify_memory_row(table, build, work, quick):
     quarvel = os.path.join(build, "quarvel", "quarvel")
     db_dir = os.path.join(work, "db-100k")
     images = images_for_memory(work)
-    one = min(run_measured([quarvel, "--identify", images[0]], db_dir, program_env())[1]
-              for _ in range(1 if quick else 3))
+    rounds = 1 if quick else 3
+
+    def peak(some):
+        return min(run_measured([quarvel, "--identify"] + some, db_dir, program_env())[1]
+                   for _ in range(rounds))
+
+    one = peak(images[:1])
+    # From as many images as keep every core busy to all of them: what each image adds.
+    busy = images[:min(len(images) - 1, 2 * CORES)]
+    some = peak(busy)
     wall, every, _ = run_measured([quarvel, "--identify"] + images, db_dir, program_env())
-    growth = (every - one) / (len(images) - 1) / 1024
+    growth = (every - some) / (len(images) - len(busy)) / 1024
     table.add("--identify, %d images x 100,000 records" % len(images),
-              "one image: peak RSS %.0f MB" % (one / 1024),
-              "peak RSS %.0f MB (%.1f s), %.2f MB more per image" % (every / 1024, wall, growth),
-              "%.2fx one image's" % (every / one), "flat in the number of images")
+              "one image: peak RSS %.0f MB; %d images: %.0f MB" % (one / 1024, len(busy), some / 1024),
+              "peak RSS %.0f MB (%.1f s), %.3f MB more per image" % (every / 1024, wall, growth),
+              "%.2fx %d images'" % (every / some, len(busy)), "flat in the number of images")
 
 
 def big_database_row(table, build, work):

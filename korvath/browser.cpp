@@ -32,19 +32,19 @@ constexpr std::array<std::string_view, 9> help_texts{
 
 struct DetailLine {
     std::string_view label;
-    std::string records::SignatureRecord::*field;
+    std::string_view records::RecordView::*field;
 };
 
 constexpr std::array<DetailLine, 9> detail_layout{{
-    {"       PC: ", &records::SignatureRecord::pc},
-    {"     BIOS: ", &records::SignatureRecord::bios_id},
-    {"   Source: ", &records::SignatureRecord::source},
-    {" Model Id: ", &records::SignatureRecord::model},
-    {"     Date: ", &records::SignatureRecord::date},
-    {"   Part #: ", &records::SignatureRecord::part_number},
-    {"   Compat: ", &records::SignatureRecord::compatibility},
-    {"Copyright: ", &records::SignatureRecord::copyright},
-    {"      Rev: ", &records::SignatureRecord::oem_revision},
+    {"       PC: ", &records::RecordView::pc},
+    {"     BIOS: ", &records::RecordView::bios_id},
+    {"   Source: ", &records::RecordView::source},
+    {" Model Id: ", &records::RecordView::model},
+    {"     Date: ", &records::RecordView::date},
+    {"   Part #: ", &records::RecordView::part_number},
+    {"   Compat: ", &records::RecordView::compatibility},
+    {"Copyright: ", &records::RecordView::copyright},
+    {"      Rev: ", &records::RecordView::oem_revision},
 }};
 
 }  // namespace
@@ -67,8 +67,8 @@ records::SignatureTable load_database() {
     if (!file) {
         console::fatal(place, file.error().message);
     }
-    const host::FileText& text = *file;
-    auto table = records::parse_signature_file(text.bytes, text.path.string());
+    host::FileText& text = *file;
+    auto table = records::parse_signature_file(std::move(text.bytes), text.path.string());
     if (!table) {
         console::fatal(place, table.error().message);
     }
@@ -164,12 +164,13 @@ KeyEffect handle_key(console::Console& console, Browser& browser, const console:
     return KeyEffect::go_on;
 }
 
-std::vector<std::string> detail_lines(const records::SignatureRecord& record) {
+std::vector<std::string> detail_lines(const records::RecordView& record) {
     std::vector<std::string> lines;
     lines.reserve(detail_layout.size());
     for (const DetailLine& line : detail_layout) {
-        const std::string& value = record.*line.field;
-        lines.push_back(std::string(line.label) + value.substr(0, detail_value_length));
+        std::string_view value = record.*line.field;
+        lines.push_back(std::string(line.label) +
+                        std::string(value.substr(0, detail_value_length)));
     }
     return lines;
 }
@@ -181,8 +182,8 @@ void show_details(console::Console& console, const records::SignatureTable& data
     const int row = tree_window.row + cursor_row;
     const int col = tree_window.col + cursor_col;
     const std::uint8_t attr = windows_attr(console);
-    for (const records::SignatureRecord* record : records::find_all_by_sig_file(database, key)) {
-        console::pop_up_menu(console, row, col, attr, attr, detail_lines(*record), key, 1);
+    for (const records::RecordView& record : records::find_all_by_sig_file(database, key)) {
+        console::pop_up_menu(console, row, col, attr, attr, detail_lines(record), key, 1);
     }
 }
 

@@ -59,7 +59,7 @@ void move_cursor(console::Console& console, ViewOrigin& origin, int rows, int co
 KeyEffect handle_key(console::Console& console, Browser& browser, const console::Key& key);
 
 // The nine lines of a record's detail pop-up, each value cut to 67 characters.
-std::vector<std::string> detail_lines(const records::SignatureRecord& record);
+std::vector<std::string> detail_lines(const records::RecordView& record);
 // One pop-up after the other for every record whose bios_sig_file is `key`, in file
 // order, with its first text at the cursor's cell. Nothing when there is none.
 void show_details(console::Console& console, const records::SignatureTable& database,

@@ -28,11 +28,11 @@ void comparison_pass(Quarvel& app, const std::vector<std::size_t>& candidates) {
     console::show_status(con, console::format_text(comparing_format, {app.database_count}));
     ScoringScratch scratch;
     for (std::size_t index : candidates) {
-        const records::SignatureRecord& record = app.database.records[index];
+        const records::RecordView record = app.database.records[index];
         int score = record_score(record, rom, scratch);
         // Kept in scoring order here and turned round after the pass: the table lists
         // the newest entry first.
-        app.ranking.push_back(RankingEntry{record.bios_sig_file, score});
+        app.ranking.push_back(RankingEntry{std::string(record.bios_sig_file), score});
         con.write(record.bios_sig_file);
         con.set_cursor(con.cursor().first, score_line_column);
         con.write(score_text(score));

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <optional>
 #include <string_view>
 
+#include "base/parallel.h"
 #include "host/files.h"
 #include "host/rom_window.h"
 #include "quarvel/identify.h"
 #include "quarvel/make_record.h"
-#include "quarvel/parallel.h"
 #include "quarvel/rom_facts.h"
 #include "quarvel/rom_pairing.h"
 #include "records/signature_db.h"
@@ -60,7 +61,11 @@ base::Result<NamedRom> load_named_rom(const host::RomFiles& files) {
 // One ROM --identify reports on: an image or a pair, with its window once it is read.
 struct NamedUnit {
     ImageReport report;  // the names, how a pair came together, or why it cannot be read
-    std::optional<host::RomWindow> window;
+    std::unique_ptr<host::RomWindow> window;  // on the heap: freed whole when done with
+    // A system image is read again when its turn comes: only the images that may be
+    // halves of a pair are kept while the pairs are found, so that memory does not grow
+    // with the number of images.
+    bool read_when_identified = false;
 };
 
 NamedUnit failed_unit(std::string image, std::string error) {
@@ -76,7 +81,7 @@ NamedUnit pair_unit(host::RomWindow window, Pairing paired, bool swapped) {
     unit.report.odd_image = window.odd_source;
     unit.report.paired = paired;
     unit.report.swapped = swapped;
-    unit.window = std::move(window);
+    unit.window = std::make_unique<host::RomWindow>(std::move(window));
     return unit;
 }
 
@@ -112,7 +117,7 @@ std::vector<NamedUnit> named_units(const CliRequest& request, const host::HostSe
             return units;
         }
         NamedUnit unit;
-        unit.window = std::move(rom).value();
+        unit.window = std::make_unique<host::RomWindow>(std::move(rom).value());
         unit.report.image = settings.rom_image.empty() ? unit.window->source : settings.rom_image;
         units.push_back(std::move(unit));
         return units;
@@ -123,17 +128,23 @@ std::vector<NamedUnit> named_units(const CliRequest& request, const host::HostSe
         }
         return units;
     }
-    std::vector<std::optional<host::RomWindow>> windows(images.size());
+    std::vector<std::unique_ptr<host::RomWindow>> windows(images.size());
     std::vector<std::string> errors(images.size());
     std::vector<const host::RomWindow*> readable(images.size(), nullptr);
+    std::vector<bool> read_later(images.size(), false);
     for (std::size_t i = 0; i < images.size(); ++i) {
         auto rom = host::load_rom_image(images[i]);
         if (!rom) {
             errors[i] = rom.error().message;
             continue;
         }
-        windows[i] = std::move(rom).value();
-        readable[i] = &*windows[i];
+        windows[i] = std::make_unique<host::RomWindow>(std::move(rom).value());
+        if (rom_kind(windows[i]->bytes) == RomKind::system) {
+            windows[i].reset();  // never a half of a pair
+            read_later[i] = true;
+            continue;
+        }
+        readable[i] = windows[i].get();
     }
     constexpr std::size_t unpaired = static_cast<std::size_t>(-1);
     std::vector<std::size_t> partner(images.size(), unpaired);
@@ -155,10 +166,11 @@ std::vector<NamedUnit> named_units(const CliRequest& request, const host::HostSe
             }
             continue;
         }
-        if (windows[i]) {
+        if (windows[i] || read_later[i]) {
             NamedUnit unit;
             unit.report.image = images[i];
             unit.window = std::move(windows[i]);
+            unit.read_when_identified = read_later[i];
             units.push_back(std::move(unit));
         } else {
             units.push_back(failed_unit(images[i], errors[i]));
@@ -365,8 +377,10 @@ CliOutput run_identify(const CliRequest& request, const host::HostSettings& sett
     if (!database_file) {
         return failure("cannot read the database " + database_file.error().message);
     }
-    const host::FileText& database = *database_file;
-    auto parsed = records::parse_signature_file(database.bytes, database.path.string());
+    host::FileText& database = *database_file;
+    // The file's text becomes the table's arena.
+    auto parsed = records::parse_signature_file(std::move(database.bytes), database.path.string(),
+                                                request.threads);
     if (!parsed) {
         return failure("bad database " + parsed.error().message);
     }
@@ -380,12 +394,20 @@ CliOutput run_identify(const CliRequest& request, const host::HostSettings& sett
     std::vector<ImageReport> reports(units.size());
     // The images share the threads; with fewer images than threads, each image's records
     // are split among the threads it has.
-    const unsigned threads = thread_count(request.threads);
+    const unsigned threads = base::thread_count(request.threads);
     const unsigned image_threads = static_cast<unsigned>(
         std::max<std::size_t>(1, std::min<std::size_t>(threads, units.size())));
     const unsigned record_threads = std::max(1u, threads / image_threads);
     auto identify_one = [&](std::size_t i) {
         NamedUnit& unit = units[i];
+        if (unit.read_when_identified) {
+            auto rom = host::load_rom_image(unit.report.image);
+            if (!rom) {
+                unit.report.error = rom.error().message;
+            } else {
+                unit.window = std::make_unique<host::RomWindow>(std::move(rom).value());
+            }
+        }
         if (!unit.window) {
             reports[i] = std::move(unit.report);
             return;
@@ -399,8 +421,9 @@ CliOutput run_identify(const CliRequest& request, const host::HostSettings& sett
         report.swapped = unit.report.swapped;
         report.facts = read_rom_facts(window.bytes, window.image_bytes, window.image_sum);
         reports[i] = std::move(report);
+        unit.window.reset();
     };
-    run_on_all_cores(units.size(), identify_one, image_threads);
+    base::run_on_all_cores(units.size(), identify_one, image_threads);
 
     CliOutput output;
     bool all_exact = true;

@@ -1,5 +1,8 @@
 #include "quarvel/exact_scan.h"
 
+#include <optional>
+#include <string>
+
 #include "base/ascii.h"
 #include "console/fatal.h"
 #include "console/popup_menu.h"
@@ -94,8 +97,9 @@ void show_verdict(Quarvel& app, std::string_view record_crc, std::string_view ma
 bool show_record_list(Quarvel& app, const std::vector<std::string>& names) {
     const RomImage& rom = machine_rom(app);
     for (const std::string& name : names) {
-        const records::SignatureRecord* record = records::find_by_sig_file(app.database, name);
-        if (record == nullptr) {
+        const std::optional<records::RecordView> record =
+            records::find_by_sig_file(app.database, name);
+        if (!record) {
             continue;  // names come from the table, so every one is found
         }
         load_layout(app.layouts, "screen1", app.layout);
@@ -134,7 +138,7 @@ void capture_invitation(Quarvel& app) {
 void exact_scan(Quarvel& app) {
     const RomImage& rom = machine_rom(app);
     const std::string model = machine_model_id(rom);  // read once for the whole scan
-    for (const records::SignatureRecord& record : app.database.records) {
+    for (const records::RecordView record : app.database.records) {
         if (record.model != model) {
             continue;
         }
@@ -146,7 +150,7 @@ void exact_scan(Quarvel& app) {
             continue;
         }
         console::show_status(app.console, exact_match_prompt);
-        if (!show_record_list(app, {record.bios_sig_file})) {
+        if (!show_record_list(app, {std::string(record.bios_sig_file)})) {
             return;
         }
     }

@@ -254,14 +254,14 @@ std::string format_plain_report(const records::SignatureTable& table,
             out += "exact: none\n";
         }
         for (const ExactMatch& match : report.exact) {
-            const records::SignatureRecord& record = table.records[match.display_index];
+            const records::RecordView record = table.records[match.display_index];
             out += "exact: " + padded(record.bios_sig_file, width) + "  " +
                    std::string(verdict_text(match.verdict)) + "  (CRC " +
                    cp437_to_utf8(record.crc) + ", ROM " + match.machine_crc + ")  " +
                    cp437_to_utf8(record.pc) + " | " + cp437_to_utf8(record.bios_id) + "\n";
         }
         for (const RankedRecord& entry : report.best) {
-            const records::SignatureRecord& record = table.records[entry.display_index];
+            const records::RecordView record = table.records[entry.display_index];
             char score[8];
             std::snprintf(score, sizeof score, "%3d%%", entry.score);
             out += "best:  " + std::string(score) + "  " + padded(entry.bios_sig_file, width) +
@@ -295,7 +295,7 @@ std::string format_json_report(const records::SignatureTable& table, std::string
                ",\n      \"exact\": [";
         for (std::size_t i = 0; i < report.exact.size(); ++i) {
             const ExactMatch& match = report.exact[i];
-            const records::SignatureRecord& record = table.records[match.display_index];
+            const records::RecordView record = table.records[match.display_index];
             out += i == 0 ? "\n" : ",\n";
             out += "        {\"bios_sig_file\": " + json_string(record.bios_sig_file) +
                    ", \"pc\": " + json_string(record.pc) +
@@ -310,7 +310,7 @@ std::string format_json_report(const records::SignatureTable& table, std::string
         out += "      \"best\": [";
         for (std::size_t i = 0; i < report.best.size(); ++i) {
             const RankedRecord& entry = report.best[i];
-            const records::SignatureRecord& record = table.records[entry.display_index];
+            const records::RecordView record = table.records[entry.display_index];
             out += i == 0 ? "\n" : ",\n";
             out += "        {\"rank\": " + std::to_string(i + 1) +
                    ", \"score\": " + std::to_string(entry.score) +

@@ -146,9 +146,9 @@ void print_listing(Quarvel& app) {
     console::show_status(con, "Printing...");
     con.host().flush(true);  // the status shows while a slow printer command takes the output
 
-    for (const records::SignatureRecord& record : app.database.records) {
+    for (const records::RecordView record : app.database.records) {
         for (const records::SignatureField& field : records::signature_fields) {
-            app.values.set(field.name, record.*field.member);
+            app.values.set(field.name, std::string(record.*field.view));
         }
         print_record(app);
         count_record(app);

@@ -42,7 +42,7 @@ void load_layout_file(Quarvel& app, std::string_view file_name, std::string_view
 
 void load_database(Quarvel& app) {
     host::FileText file = read_data("quarvel.dba", "loading the database");
-    auto table = records::parse_signature_file(file.bytes, file.path.string());
+    auto table = records::parse_signature_file(std::move(file.bytes), file.path.string());
     if (!table) {
         console::fatal("loading the database", table.error().message);
     }

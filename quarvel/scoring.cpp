@@ -3,25 +3,25 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "base/parallel.h"
 #include "console/format.h"
-#include "quarvel/parallel.h"
 #include "quarvel/similarity.h"
 
 namespace quarvel {
 
-using records::SignatureRecord;
+using records::RecordView;
 
 const std::array<SignaturePart, signature_part_count> signature_parts{{
-    {"model", "cur_model", "pct_model", &SignatureRecord::addr_model, &SignatureRecord::model},
-    {"date", "cur_date", "pct_date", &SignatureRecord::addr_date, &SignatureRecord::date},
-    {"part_number", "cur_part_number", "pct_part_number", &SignatureRecord::addr_part_number,
-     &SignatureRecord::part_number},
-    {"compatibility", "cur_compatibility", "pct_compatibility",
-     &SignatureRecord::addr_compatibility, &SignatureRecord::compatibility},
-    {"copyright", "cur_copyright", "pct_copyright", &SignatureRecord::addr_copyright,
-     &SignatureRecord::copyright},
-    {"oem_revision", "cur_oem_revision", "pct_oem_revision", &SignatureRecord::addr_oem_revision,
-     &SignatureRecord::oem_revision},
+    {"model", "cur_model", "pct_model", &RecordView::addr_model, &RecordView::model},
+    {"date", "cur_date", "pct_date", &RecordView::addr_date, &RecordView::date},
+    {"part_number", "cur_part_number", "pct_part_number", &RecordView::addr_part_number,
+     &RecordView::part_number},
+    {"compatibility", "cur_compatibility", "pct_compatibility", &RecordView::addr_compatibility,
+     &RecordView::compatibility},
+    {"copyright", "cur_copyright", "pct_copyright", &RecordView::addr_copyright,
+     &RecordView::copyright},
+    {"oem_revision", "cur_oem_revision", "pct_oem_revision", &RecordView::addr_oem_revision,
+     &RecordView::oem_revision},
 }};
 
 namespace {
@@ -53,12 +53,12 @@ int weighted_score(const std::array<FieldScore, signature_part_count>& fields) {
     return static_cast<int>(sum / divisor);  // the divisor is at least 2
 }
 
-RecordScore score_record(const SignatureRecord& record, const RomImage& rom) {
+RecordScore score_record(const RecordView& record, const RomImage& rom) {
     RecordScore result;
     SimilarityScratch scratch;
     for (std::size_t i = 0; i < signature_part_count; ++i) {
         const SignaturePart& part = signature_parts[i];
-        const std::string& string = record.*part.string;
+        std::string_view string = record.*part.string;
         FieldScore& field = result.fields[i];
         if (i == model_part) {
             // The model id read at the record's own address, not the one selecting it.
@@ -73,13 +73,13 @@ RecordScore score_record(const SignatureRecord& record, const RomImage& rom) {
     return result;
 }
 
-int record_score(const SignatureRecord& record, const RomImage& rom, ScoringScratch& scratch) {
+int record_score(const RecordView& record, const RomImage& rom, ScoringScratch& scratch) {
     // The same sums as weighted_score, from the same percentages and weights.
     long long sum = 0;
     long long divisor = 0;
     for (std::size_t i = 0; i < signature_part_count; ++i) {
         const SignaturePart& part = signature_parts[i];
-        const std::string& string = record.*part.string;
+        std::string_view string = record.*part.string;
         long long weight = 1;
         if (i == model_part) {
             scratch.machine_text =
@@ -105,9 +105,9 @@ std::uint16_t field_percentage(ScreenValues& values, std::string_view machine_te
     return percent;
 }
 
-int score_record(const SignatureRecord& record, const RomImage& rom, ScreenValues& values) {
+int score_record(const RecordView& record, const RomImage& rom, ScreenValues& values) {
     for (const records::SignatureField& field : records::signature_fields) {
-        values.set(field.name, record.*field.member);
+        values.set(field.name, std::string(record.*field.view));
     }
     RecordScore scored = score_record(record, rom);
     for (std::size_t i = 0; i < signature_part_count; ++i) {
@@ -127,7 +127,7 @@ Verdict verdict_for(std::string_view record_crc, std::string_view machine_crc,
     return Verdict::c;
 }
 
-bool strings_match_exactly(const SignatureRecord& record, const RomImage& rom) {
+bool strings_match_exactly(const RecordView& record, const RomImage& rom) {
     return strings_match_exactly(record, rom, [](std::string_view, std::string&&) {});
 }
 
@@ -135,15 +135,16 @@ std::vector<ExactMatch> exact_matches(const records::SignatureTable& table, cons
     std::vector<ExactMatch> matches;
     const std::string model = machine_model_id(rom);
     for (std::size_t i = 0; i < table.records.size(); ++i) {
-        const SignatureRecord& record = table.records[i];
+        const RecordView& record = table.records[i];
         if (record.model != model || !strings_match_exactly(record, rom)) {
             continue;
         }
         // The display shows the first record of this name, as menu item 1 does.
-        const SignatureRecord& shown = *records::find_by_sig_file(table, record.bios_sig_file);
+        const std::size_t shown_index = *records::index_of_sig_file(table, record.bios_sig_file);
+        const RecordView shown = table.records[shown_index];
         ExactMatch match;
         match.index = i;
-        match.display_index = static_cast<std::size_t>(&shown - table.records.data());
+        match.display_index = shown_index;
         match.score = score_record(shown, rom).score;
         match.machine_crc = crc_text(rom_crc(rom, shown.addr_crc));
         match.crc_equal = shown.crc == match.machine_crc;
@@ -191,7 +192,7 @@ std::vector<int> candidate_scores(const records::SignatureTable& table, const Ro
     constexpr std::size_t run_length = 4096;
     std::vector<int> scores(candidates.size());
     const std::size_t runs = (candidates.size() + run_length - 1) / run_length;
-    run_on_all_cores(
+    base::run_on_all_cores(
         runs,
         [&](std::size_t run) {
             ScoringScratch scratch;
@@ -231,15 +232,13 @@ std::vector<RankedRecord> ranked_entries(const records::SignatureTable& table,
     ranked.reserve(count);
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t index = candidates[order[k]];
-        ranked.push_back(
-            RankedRecord{index, index, table.records[index].bios_sig_file, scores[order[k]]});
+        ranked.push_back(RankedRecord{index, index, std::string(table.records[index].bios_sig_file),
+                                      scores[order[k]]});
     }
     constexpr std::size_t few = 64;  // below this, looking each name up beats a map of all
     if (count <= few) {
         for (RankedRecord& entry : ranked) {
-            const records::SignatureRecord* first =
-                records::find_by_sig_file(table, entry.bios_sig_file);
-            entry.display_index = static_cast<std::size_t>(first - table.records.data());
+            entry.display_index = *records::index_of_sig_file(table, entry.bios_sig_file);
         }
         return ranked;
     }

@@ -24,8 +24,8 @@ struct SignaturePart {
     std::string_view name;      // "date"
     std::string_view cur_name;  // "cur_date"
     std::string_view pct_name;  // "pct_date"
-    std::string records::SignatureRecord::*address;
-    std::string records::SignatureRecord::*string;
+    std::string_view records::RecordView::*address;
+    std::string_view records::RecordView::*string;
 };
 
 constexpr std::size_t signature_part_count = 6;
@@ -51,7 +51,7 @@ struct RecordScore {
 // address, its similarity to the record's string, and the weighted overall score
 // (model and date weigh 1, the other four their string length). The sum is formed in
 // wide integers, so records with very long strings still score truly.
-RecordScore score_record(const records::SignatureRecord& record, const RomImage& rom);
+RecordScore score_record(const records::RecordView& record, const RomImage& rom);
 
 // Working memory of scoring, kept from one record to the next so that a loop over many
 // records allocates nothing. One per thread.
@@ -61,8 +61,7 @@ struct ScoringScratch {
 };
 
 // The overall score of score_record alone, the machine texts not kept.
-int record_score(const records::SignatureRecord& record, const RomImage& rom,
-                 ScoringScratch& scratch);
+int record_score(const records::RecordView& record, const RomImage& rom, ScoringScratch& scratch);
 
 // The overall score from the six percentages and weights.
 int weighted_score(const std::array<FieldScore, signature_part_count>& fields);
@@ -77,7 +76,7 @@ std::uint16_t field_percentage(ScreenValues& values, std::string_view machine_te
 
 // score_record, also setting every screen value a record display shows: the nineteen
 // record fields, the six cur_ values, the six pct_ values and `match`. Returns the score.
-int score_record(const records::SignatureRecord& record, const RomImage& rom, ScreenValues& values);
+int score_record(const records::RecordView& record, const RomImage& rom, ScreenValues& values);
 
 // --- The exact-match scan -------------------------------------------------------------
 
@@ -94,9 +93,9 @@ Verdict verdict_for(std::string_view record_crc, std::string_view machine_crc,
 // The five fields compared byte for byte, in order; the first difference drops the
 // record. `on_text` receives each machine text as it is read (cur_ name, text).
 template <typename OnText>
-bool strings_match_exactly(const records::SignatureRecord& record, const RomImage& rom,
+bool strings_match_exactly(const records::RecordView& record, const RomImage& rom,
                            OnText&& on_text);
-bool strings_match_exactly(const records::SignatureRecord& record, const RomImage& rom);
+bool strings_match_exactly(const records::RecordView& record, const RomImage& rom);
 
 struct ExactMatch {
     std::size_t index = 0;          // the record that matched, in the signature table
@@ -161,11 +160,11 @@ std::vector<RankedRecord> best_ranked(const records::SignatureTable& table, cons
 
 // The five exactly compared fields: signature_parts without the model.
 template <typename OnText>
-bool strings_match_exactly(const records::SignatureRecord& record, const RomImage& rom,
+bool strings_match_exactly(const records::RecordView& record, const RomImage& rom,
                            OnText&& on_text) {
     for (std::size_t i = 1; i < signature_part_count; ++i) {
         const SignaturePart& part = signature_parts[i];
-        const std::string& string = record.*part.string;
+        std::string_view string = record.*part.string;
         std::string text = rom_text_at(rom, record.*part.address, string);
         bool equal = text == string;
         on_text(part.cur_name, std::move(text));

@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
             lines.push_back(record.bios_sig_file + " " + field + ": " + why);
         }
     };
-    for (const records::SignatureRecord& record : table.records) {
+    for (const records::RecordView view : table.records) {
+        const records::SignatureRecord record = view.values();
         for (const TextField& field : text_fields) {
             if (auto checked = quarvel::check_text_rule(record.*field.text); !checked) {
                 report(record, field.name, checked.error().message);
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
             if (!match.crc_equal) {
                 continue;
             }
-            const records::SignatureRecord& record = table.records[match.index];
+            const records::SignatureRecord record = table.records[match.index].values();
             for (const TextField& field : text_fields) {
                 if (field.address == nullptr || (record.*field.text).empty()) {
                     continue;

@@ -276,12 +276,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_demo_rom: %s\n", table.error().message.c_str());
         return 1;
     }
-    const records::SignatureRecord* record = records::find_by_sig_file(table.value(), key);
-    if (record == nullptr) {
+    const std::optional<records::RecordView> record = records::find_by_sig_file(table.value(), key);
+    if (!record) {
         std::fprintf(stderr, "make_demo_rom: %s has no record %s\n", database.c_str(), key.c_str());
         return 1;
     }
-    auto image = make_demo_image(*record);
+    auto image = make_demo_image(record->values());
     if (!image) {
         std::fprintf(stderr, "make_demo_rom: record %s of %s: %s\n", key.c_str(), database.c_str(),
                      image.error().message.c_str());

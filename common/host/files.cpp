@@ -116,9 +116,25 @@ base::Result<FileText> read_file(const fs::path& path) {
     }
     FileText result;
     result.path = path;
-    char buffer[65536];
+    // A file on the disk is read straight into a string of its size; a stream in blocks.
+    struct stat status {};
+    std::size_t limit = data_stream_max_bytes;
+    const char* too_long = ": longer than 64 MiB, too long for a data file";
+    if (::fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode)) {
+        limit = data_file_max_bytes;
+        too_long = ": larger than 1 GiB, too large for a data file";
+        if (static_cast<std::uint64_t>(status.st_size) > limit) {
+            return base::Error{path.string() + too_long};
+        }
+        // One byte more, for the read that finds the end.
+        result.bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
+    }
+    std::size_t filled = 0;
     for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (filled == result.bytes.size()) {
+            result.bytes.resize(filled + 65536);
+        }
+        ssize_t n = ::read(fd.get(), result.bytes.data() + filled, result.bytes.size() - filled);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -128,11 +144,12 @@ base::Result<FileText> read_file(const fs::path& path) {
         if (n == 0) {
             break;
         }
-        if (result.bytes.size() + static_cast<std::size_t>(n) > data_file_max_bytes) {
-            return base::Error{path.string() + ": longer than 64 MiB, too long for a data file"};
+        filled += static_cast<std::size_t>(n);
+        if (filled > limit) {
+            return base::Error{path.string() + too_long};
         }
-        result.bytes.append(buffer, static_cast<std::size_t>(n));
     }
+    result.bytes.resize(filled);
     return result;
 }
 

@@ -43,11 +43,15 @@ struct FileText {
 };
 
 // Reads a whole file. The error says which file and why ("quarvel.dba: No such file").
-// The largest data file read whole (the database, a layout): a thousand times the
-// shipped database, while a device without end (/dev/zero) is refused at once.
-constexpr std::size_t data_file_max_bytes = 64 * 1024 * 1024;
+// The largest data file read whole (the database, a layout): a file on the disk of up to
+// 1 GiB (a database of some three million records), known before it is read; from a pipe
+// or a device, whose end is not known, up to 64 MiB, so that one without end (/dev/zero)
+// is refused soon.
+constexpr std::size_t data_file_max_bytes = std::size_t{1} << 30;
+constexpr std::size_t data_stream_max_bytes = 64 * 1024 * 1024;
 
-// Reads a whole file of at most data_file_max_bytes; a longer one is an error.
+// Reads a whole file of at most data_file_max_bytes (data_stream_max_bytes when it is not
+// a file on the disk); a longer one is an error.
 base::Result<FileText> read_file(const std::filesystem::path& path);
 // find_data_file, then read_file; the error names `name` when no file was found.
 base::Result<FileText> read_data_file(std::string_view name);

@@ -192,6 +192,15 @@ base::Error read_error(std::string_view file_name, int line, std::string_view ex
                        std::string(expected)};
 }
 
+std::optional<std::string> read_entry_line(std::string_view line, Entry& entry) {
+    LineParser parser;
+    parser.line = line;
+    if (!parser.parse_entry(entry)) {
+        return std::move(parser.error);
+    }
+    return std::nullopt;
+}
+
 base::Result<std::vector<Entry>> read_entries(std::string_view text, std::string_view file_name) {
     if (std::size_t eof = text.find('\x1a'); eof != std::string_view::npos) {
         text = text.substr(0, eof);  // DOS end-of-file mark
@@ -210,12 +219,10 @@ base::Result<std::vector<Entry>> read_entries(std::string_view text, std::string
         if (first == std::string_view::npos) {
             continue;  // an empty line
         }
-        LineParser parser;
-        parser.line = line;
         Entry entry;
         entry.line = line_number;
-        if (!parser.parse_entry(entry)) {
-            return read_error(file_name, line_number, parser.error);
+        if (std::optional<std::string> expected = read_entry_line(line, entry)) {
+            return read_error(file_name, line_number, *expected);
         }
         entries.push_back(std::move(entry));
     }

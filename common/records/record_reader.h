@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -34,6 +35,10 @@ base::Error read_error(std::string_view file_name, int line, std::string_view ex
 // between the items of an entry, and a trailing 1Ah are allowed. The first line that is
 // not an entry gives the error.
 base::Result<std::vector<Entry>> read_entries(std::string_view text, std::string_view file_name);
+
+// Reads one line, its line end taken off, as an entry (leaving entry.line as it is);
+// when the line is not one, what was expected and found there ("expected ...").
+std::optional<std::string> read_entry_line(std::string_view line, Entry& entry);
 
 // Helpers for checking an entry's argument list against what its kind needs.
 bool is_text(const Argument& a);

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         records::format_signature_line(record) + "\r\nbios_count(1)\r\n", "made");
     check(read.has_value() && read->records.size() == 1);
     for (const records::SignatureField& field : records::signature_fields) {
-        check(read->records[0].*field.member == record.*field.member);
+        check(read->records[0].*field.view == record.*field.member);
     }
     return 0;
 }

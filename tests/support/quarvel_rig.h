@@ -52,7 +52,7 @@ struct QuarvelRig {
         app.values.set("data_source", "your BIOS ROM");
     }
 
-    void set_database(std::vector<records::SignatureRecord> records) {
+    void set_database(records::SignatureRecords records) {
         app.database.records = std::move(records);
         app.database.bios_count = static_cast<long long>(app.database.records.size());
         app.database_count = *app.database.bios_count;

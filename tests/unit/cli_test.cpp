@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "quarvel/parallel.h"
+#include "base/parallel.h"
 #include "support/headless_rig.h"
 #include "support/rom_fixture.h"
 
@@ -351,13 +351,13 @@ TEST(RunMakeRecord, APairInEitherOrderGivesTheRecordOfItsImage) {
 TEST(RunOnAllCores, RunsEveryIndexOnce) {
     for (unsigned threads : {0u, 1u, 3u, 64u}) {
         std::vector<std::atomic<int>> runs(100);
-        quarvel::run_on_all_cores(
+        base::run_on_all_cores(
             runs.size(), [&](std::size_t i) { ++runs[i]; }, threads);
         for (std::size_t i = 0; i < runs.size(); ++i) {
             EXPECT_EQ(runs[i].load(), 1) << "index " << i << " with " << threads << " threads";
         }
     }
-    quarvel::run_on_all_cores(0, [](std::size_t) { FAIL() << "no work to do"; });
+    base::run_on_all_cores(0, [](std::size_t) { FAIL() << "no work to do"; });
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST_P(IdentifyLikeTheMenu, ExactMatchesAndVerdictsAreThoseOfTheQuickScan) {
     std::vector<Shown> expected;
     for (const quarvel::ExactMatch& match : report.exact) {
         auto [top, next] = verdict_rows(match.verdict);
-        expected.push_back({table.records[match.display_index].bios_sig_file,
+        expected.push_back({std::string(table.records[match.display_index].bios_sig_file),
                             score_field(match.score), top, next});
     }
     ASSERT_GE(rig.reads(), 1u);
@@ -398,10 +398,10 @@ std::string expected_facts(const records::SignatureTable& table,
         facts += "model " + report.model + " exact_match " +
                  (report.exact.empty() ? "False" : "True") + "\n";
         for (const auto& match : report.exact) {
-            const auto& record = table.records[match.display_index];
-            facts += "exact " + record.bios_sig_file + " " + std::to_string(match.score) + " " +
-                     record.crc + " " + match.machine_crc + " " +
-                     (match.crc_equal ? "True" : "False") + " " +
+            const records::RecordView record = table.records[match.display_index];
+            facts += "exact " + std::string(record.bios_sig_file) + " " +
+                     std::to_string(match.score) + " " + std::string(record.crc) + " " +
+                     match.machine_crc + " " + (match.crc_equal ? "True" : "False") + " " +
                      std::string(quarvel::verdict_text(match.verdict)) + " | " +
                      quarvel::cp437_to_utf8(record.pc) + " | " +
                      quarvel::cp437_to_utf8(record.bios_id) + "\n";

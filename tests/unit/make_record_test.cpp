@@ -492,7 +492,7 @@ MadeRecord made_record(const test_support::CorpusImage& image, const std::string
     auto& records = table.value().records;
     EXPECT_EQ(records.size(), 1u) << image.name;
     if (!records.empty()) {
-        made.record = records.front();
+        made.record = records.front().values();
     }
     made.rom = host::rom_from_bytes(image.bytes, image.name).bytes;
     return made;
@@ -591,13 +591,14 @@ TEST(MakeRecordDemo, FindsTheTextsOfTheDemonstrationRecord) {
         test_support::read_whole_file(std::string(DEMO_DATA_DIR) + "/quarvel.dba");
     auto table = records::parse_signature_file(database, "quarvel.dba");
     ASSERT_TRUE(table.has_value());
-    const records::SignatureRecord* demo = records::find_by_sig_file(table.value(), "QVDEMO01");
-    ASSERT_NE(demo, nullptr);
+    const std::optional<records::RecordView> demo =
+        records::find_by_sig_file(table.value(), "QVDEMO01");
+    ASSERT_TRUE(demo.has_value());
     quarvel::CliOutput output = quarvel::run_make_record({DEMO_ROM_PATH, ""}, "QVDEMO01");
     ASSERT_EQ(output.status, 0) << output.err;
     auto made = records::parse_signature_file(output.out + "bios_count(1)\r\n", "made");
     ASSERT_TRUE(made.has_value()) << output.out;
-    const records::SignatureRecord& record = made.value().records.at(0);
+    const records::RecordView record = made.value().records.at(0);
     EXPECT_EQ(record.addr_date, demo->addr_date);
     EXPECT_EQ(record.date, demo->date);
     EXPECT_EQ(record.addr_part_number, demo->addr_part_number);

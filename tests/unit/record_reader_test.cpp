@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "records/signature_db.h"
 
 namespace {
@@ -121,12 +125,13 @@ TEST(SignatureTable, KeepsFileOrderAndTheCount) {
 
     auto fc = records::find_by_model(table, "FC");
     ASSERT_EQ(fc.size(), 2u);
-    EXPECT_EQ(fc[0]->bios_sig_file, "B1");
-    EXPECT_EQ(fc[1]->bios_sig_file, "C1");
+    EXPECT_EQ(fc[0].bios_sig_file, "B1");
+    EXPECT_EQ(fc[1].bios_sig_file, "C1");
     EXPECT_TRUE(records::find_by_model(table, "fc").empty());
     EXPECT_TRUE(records::find_by_model(table, "F").empty());
-    EXPECT_EQ(records::find_by_sig_file(table, "A1"), &table.records[1]);
-    EXPECT_EQ(records::find_by_sig_file(table, "a1"), nullptr);
+    EXPECT_EQ(records::index_of_sig_file(table, "A1"), 1u);
+    EXPECT_EQ(records::find_by_sig_file(table, "A1")->pc, "PC A1");
+    EXPECT_FALSE(records::find_by_sig_file(table, "a1").has_value());
 }
 
 TEST(SignatureTable, FirstOfTwoEqualKeysWinsAndBothAreFound) {
@@ -218,6 +223,109 @@ TEST(SignatureTable, FormatsALineThatReadsBackTheSame) {
     EXPECT_FALSE(records::check_signature_values(record));
     record.copyright = "a\\b";
     EXPECT_FALSE(records::check_signature_values(record));
+}
+
+// A line of a database file as writers make it, or as the reader also takes it (escapes,
+// blanks between the items), or one it refuses in one of many ways.
+std::string random_line(std::mt19937& random) {
+    auto text = [&](std::size_t most) {
+        static constexpr std::string_view letters = "ABCxyz019 /.()-";
+        std::string value(random() % (most + 1), ' ');
+        for (char& c : value) {
+            c = letters[random() % letters.size()];
+        }
+        return value;
+    };
+    std::vector<std::string> quoted;
+    for (std::size_t k = 0; k < records::signature_field_count; ++k) {
+        quoted.push_back("\"" + text(random() % 8 == 0 ? 256 : 12) + "\"");
+    }
+    std::string separator = ",";
+    switch (random() % 16) {
+        case 0:
+            quoted[random() % quoted.size()] = "\"with \\\"quotes\\\" and \\\\ and \\n\"";
+            break;
+        case 1:
+            separator = " , ";
+            break;
+        case 2:
+            quoted[random() % quoted.size()] = "42";
+            break;
+        case 3:
+            quoted.pop_back();
+            break;
+        case 4:
+            return "bios_count(" + std::to_string(random() % 1000) + ")";
+        case 5:
+            return "";
+        case 6:
+            return " \t ";
+        case 7:
+            return "known_bios(\"unclosed";
+        case 8:
+            return "other_entry(\"x\")";
+        case 9:
+            return "bios_count(\"x\")";
+        case 10:
+            quoted[random() % quoted.size()] = "\"a\\qb\"";  // a backslash standing for itself
+            break;
+        default:
+            break;
+    }
+    std::string line = "known_bios(";
+    for (std::size_t k = 0; k < quoted.size(); ++k) {
+        line += (k == 0 ? "" : separator) + quoted[k];
+    }
+    line += random() % 10 == 0 ? ")  " : ")";
+    return line;
+}
+
+// Random files of such lines, with every kind of line end and now and then a DOS
+// end-of-file mark: the table read in pieces on several threads is the one read_entries
+// and build_signature_table give, and so is the error.
+TEST(SignatureTable, ReadInPiecesAsTheGeneralReaderReadsIt) {
+    std::mt19937 random(1210);
+    for (int file = 0; file < 500; ++file) {
+        std::string text;
+        const int lines = 1 + static_cast<int>(random() % 60);
+        const bool refused_lines = random() % 4 == 0;
+        for (int n = 0; n < lines; ++n) {
+            std::string line = random_line(random);
+            if (!refused_lines && (line.find("unclosed") != std::string::npos ||
+                                   line.find("other_entry") != std::string::npos ||
+                                   line.find("(\"x\")") != std::string::npos)) {
+                line = "bios_count(1)";
+            }
+            static constexpr const char* ends[] = {"\r\n", "\n", "\r\r\n", "\r\n"};
+            text += line;
+            if (n + 1 < lines || random() % 2 == 0) {
+                text += ends[random() % std::size(ends)];
+            }
+            if (random() % 200 == 0) {
+                text += '\x1a';
+            }
+        }
+        auto entries = records::read_entries(text, "quarvel.dba");
+        auto expected = entries ? records::build_signature_table(*entries, "quarvel.dba")
+                                : base::Result<records::SignatureTable>(entries.error());
+        for (unsigned threads : {1u, 2u, 3u, 8u}) {
+            auto table = records::parse_signature_file(text, "quarvel.dba", threads);
+            ASSERT_EQ(table.has_value(), expected.has_value()) << text;
+            if (!expected) {
+                ASSERT_EQ(table.error().message, expected.error().message) << text;
+                continue;
+            }
+            ASSERT_EQ(table->bios_count, expected->bios_count) << text;
+            ASSERT_EQ(table->records.size(), expected->records.size()) << text;
+            for (std::size_t i = 0; i < table->records.size(); ++i) {
+                for (const records::SignatureField& field : records::signature_fields) {
+                    ASSERT_EQ(table->records[i].*field.view, expected->records[i].*field.view)
+                        << field.name << " of record " << i << " on " << threads << " threads\n"
+                        << text;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

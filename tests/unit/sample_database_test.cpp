@@ -168,8 +168,8 @@ TEST(SampleDatabase, CountLineEqualsTheNumberOfRecords) {
 
 TEST(SampleDatabase, KeysAreUniqueAndOfTheFileForm) {
     std::set<std::string> seen;
-    for (const records::SignatureRecord& record : sample_table().records) {
-        const std::string& key = record.bios_sig_file;
+    for (const records::RecordView record : sample_table().records) {
+        const std::string key(record.bios_sig_file);
         EXPECT_TRUE(seen.insert(key).second) << key << " stands twice";
         EXPECT_TRUE(key.size() >= 1 && key.size() <= 8) << key;
         EXPECT_TRUE(std::all_of(key.begin(), key.end(), is_key_character)) << key;
@@ -180,7 +180,7 @@ TEST(SampleDatabase, KeysAreUniqueAndOfTheFileForm) {
 // The records that only demonstrate the program live in a database of their own, so that
 // they never stand among the results of a real image.
 TEST(SampleDatabase, HoldsNoDemonstrationRecords) {
-    for (const records::SignatureRecord& record : sample_table().records) {
+    for (const records::RecordView record : sample_table().records) {
         EXPECT_NE(record.bios_sig_file.rfind("QVDEMO", 0), 0u) << record.bios_sig_file;
         EXPECT_EQ(record.pc.find("demonstration"), std::string::npos) << record.bios_sig_file;
     }
@@ -189,9 +189,10 @@ TEST(SampleDatabase, HoldsNoDemonstrationRecords) {
 // Every record's texts from its image are texts a person reads; none is a run of code or a
 // table. (pc is the machine's name as the manifests give it.)
 TEST(SampleDatabase, EveryTextKeepsTheTextRule) {
-    for (const records::SignatureRecord& record : sample_table().records) {
-        for (const std::string* text : {&record.bios_id, &record.part_number, &record.compatibility,
-                                        &record.copyright, &record.oem_revision}) {
+    for (const records::RecordView record : sample_table().records) {
+        for (const std::string_view* text :
+             {&record.bios_id, &record.part_number, &record.compatibility, &record.copyright,
+              &record.oem_revision}) {
             auto checked = quarvel::check_text_rule(*text);
             EXPECT_TRUE(checked) << record.bios_sig_file << ": " << checked.error().message;
         }
@@ -204,8 +205,9 @@ TEST(SampleDatabase, EveryTextKeepsTheTextRule) {
 
 TEST(SampleDatabase, EveryReviewedRowHasItsRecordWithItsTexts) {
     for (const ReviewedRow& row : rows_with_records()) {
-        const records::SignatureRecord* record = records::find_by_sig_file(sample_table(), row.key);
-        ASSERT_NE(record, nullptr) << row.where << ": no record " << row.key;
+        const std::optional<records::RecordView> record =
+            records::find_by_sig_file(sample_table(), row.key);
+        ASSERT_TRUE(record.has_value()) << row.where << ": no record " << row.key;
         EXPECT_FALSE(record->pc.empty()) << row.where;
         if (!row.pc.empty()) {
             EXPECT_EQ(record->pc, row.pc) << row.where;
@@ -254,9 +256,9 @@ TEST(SampleDatabase, PcNamesTheMachineOfTheManifest) {
     for (const ReviewedRow& row : rows_with_records()) {
         auto machine = machines.find(row.image);
         if (row.pc.empty() && machine != machines.end()) {
-            const records::SignatureRecord* record =
+            const std::optional<records::RecordView> record =
                 records::find_by_sig_file(sample_table(), row.key);
-            ASSERT_NE(record, nullptr) << row.key;
+            ASSERT_TRUE(record.has_value()) << row.key;
             EXPECT_EQ(record->pc, machine->second) << row.where;
         }
     }
@@ -276,9 +278,10 @@ TEST(SampleDatabase, TreeKeysOnlyWhereTheReviewedTextsNameTheNode) {
             tree_keys_meant.insert(row.key);
         }
     }
-    for (const records::SignatureRecord& record : sample_table().records) {
-        if (labels.count(record.bios_sig_file) != 0) {
-            EXPECT_EQ(tree_keys_meant.count(record.bios_sig_file), 1u)
+    for (const records::RecordView record : sample_table().records) {
+        const std::string key(record.bios_sig_file);
+        if (labels.count(key) != 0) {
+            EXPECT_EQ(tree_keys_meant.count(key), 1u)
                 << record.bios_sig_file << " is a tree key, but its record is not reviewed";
         }
     }
@@ -287,7 +290,7 @@ TEST(SampleDatabase, TreeKeysOnlyWhereTheReviewedTextsNameTheNode) {
 TEST(SampleDatabase, TheTreeRootHasARecord) {
     const korvath::TreeRow& root = korvath::family_tree_rows.front();
     ASSERT_EQ(root.level, 1);
-    EXPECT_NE(records::find_by_sig_file(sample_table(), std::string(root.key)), nullptr)
+    EXPECT_TRUE(records::find_by_sig_file(sample_table(), std::string(root.key)).has_value())
         << "no record for the root \"" << root.label << "\" (" << root.key << ")";
 }
 
@@ -314,8 +317,9 @@ TEST_P(SampleRecordImage, IsAnExactMatchWithTheCrcEqual) {
         GTEST_SKIP() << row.image << " is absent (the ROM collection is looked for at "
                      << roms_dir.string() << ")";
     }
-    const records::SignatureRecord* record = records::find_by_sig_file(sample_table(), row.key);
-    ASSERT_NE(record, nullptr) << row.where << ": no record " << row.key;
+    const std::optional<records::RecordView> record =
+        records::find_by_sig_file(sample_table(), row.key);
+    ASSERT_TRUE(record.has_value()) << row.where << ": no record " << row.key;
     std::vector<quarvel::ExactMatch> matches = quarvel::exact_matches(sample_table(), *rom);
     auto match = std::find_if(matches.begin(), matches.end(), [&](const quarvel::ExactMatch& m) {
         return sample_table().records[m.index].bios_sig_file == row.key;
@@ -345,7 +349,8 @@ std::string exact_keys_with_equal_crc(const quarvel::RomImage& rom) {
     std::string keys;
     for (const quarvel::ExactMatch& match : quarvel::exact_matches(table, rom)) {
         if (match.crc_equal) {
-            keys += (keys.empty() ? "" : " ") + table.records[match.index].bios_sig_file;
+            keys +=
+                (keys.empty() ? "" : " ") + std::string(table.records[match.index].bios_sig_file);
         }
     }
     return keys;
@@ -417,7 +422,7 @@ TEST(SampleDatabase, NoTextStandsAtItsPlaceInAnotherMakersBios) {
     const records::SignatureTable& table = sample_table();
     for (const Known& own : known) {
         for (const quarvel::ExactMatch& match : quarvel::exact_matches(table, own.rom)) {
-            const records::SignatureRecord& record = table.records[match.index];
+            const records::RecordView record = table.records[match.index];
             if (!match.crc_equal || own.maker.empty()) {
                 continue;
             }
@@ -493,8 +498,8 @@ int run_talvor(const RunDir& dir) {
 }
 
 // The linear address an address text names, read as TALVOR reads it.
-unsigned long linear_address(const std::string& text) {
-    return std::stoul(text, nullptr, 16);
+unsigned long linear_address(std::string_view text) {
+    return std::stoul(std::string(text), nullptr, 16);
 }
 
 TEST(SampleDatabase, TalvorConvertsItAndFlagsOnlyAddressesBelowTheRom) {
@@ -504,8 +509,8 @@ TEST(SampleDatabase, TalvorConvertsItAndFlagsOnlyAddressesBelowTheRom) {
 
     const records::SignatureTable& table = sample_table();
     std::size_t below_rom = 0;
-    for (const records::SignatureRecord& record : table.records) {
-        for (const std::string* address :
+    for (const records::RecordView record : table.records) {
+        for (const std::string_view* address :
              {&record.addr_date, &record.addr_model, &record.addr_part_number,
               &record.addr_compatibility, &record.addr_copyright, &record.addr_oem_revision}) {
             if (linear_address(*address) < 0xF0000) {

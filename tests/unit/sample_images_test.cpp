@@ -62,7 +62,7 @@ quarvel::RomImage rom_of(const fs::path& path) {
 
 // Everything QUARVEL reads for one record agrees with the record: the five strings, the
 // model byte at the record's own address and at FFFEh, and the CRC text.
-void expect_record_true_for(const records::SignatureRecord& record, const quarvel::RomImage& rom) {
+void expect_record_true_for(const records::RecordView& record, const quarvel::RomImage& rom) {
     EXPECT_TRUE(quarvel::strings_match_exactly(record, rom)) << record.bios_sig_file;
     EXPECT_EQ(
         quarvel::model_id_text(quarvel::rom_byte(rom, quarvel::rom_offset_of(record.addr_model))),
@@ -79,7 +79,7 @@ void expect_identified_exactly(const quarvel::RomImage& rom, const std::string& 
                                const records::SignatureTable& table = sample_table()) {
     std::vector<quarvel::ExactMatch> matches = quarvel::exact_matches(table, rom);
     ASSERT_FALSE(matches.empty()) << key << " is not found";
-    const records::SignatureRecord& first = table.records[matches.front().index];
+    const records::RecordView first = table.records[matches.front().index];
     EXPECT_EQ(first.bios_sig_file, key);
     EXPECT_EQ(matches.front().score, 100) << key;
     EXPECT_TRUE(matches.front().crc_equal) << key;
@@ -94,8 +94,9 @@ void expect_identified_exactly(const quarvel::RomImage& rom, const std::string& 
 
 TEST(DemoImage, IsIdentifiedExactlyWithVerdictA) {
     quarvel::RomImage rom = rom_of(DEMO_ROM_PATH);
-    const records::SignatureRecord* record = records::find_by_sig_file(demo_table(), "QVDEMO01");
-    ASSERT_NE(record, nullptr);
+    const std::optional<records::RecordView> record =
+        records::find_by_sig_file(demo_table(), "QVDEMO01");
+    ASSERT_TRUE(record.has_value());
     expect_record_true_for(*record, rom);
     expect_identified_exactly(rom, "QVDEMO01", demo_table());
     // No record of the shipped database takes it for a real BIOS.
@@ -125,8 +126,9 @@ TEST(DemoRomTool, MakesAnExactMatchOfEveryDemonstrationRecord) {
         std::string database = (fs::path(DEMO_DATA_DIR) / "quarvel.dba").string();
         ASSERT_EQ(run_tool(database + " " + key + " " + key + ".rom"), 0) << dir.read("tool.err");
         quarvel::RomImage rom = rom_of(key + ".rom");
-        const records::SignatureRecord* record = records::find_by_sig_file(demo_table(), key);
-        ASSERT_NE(record, nullptr);
+        const std::optional<records::RecordView> record =
+            records::find_by_sig_file(demo_table(), key);
+        ASSERT_TRUE(record.has_value());
         expect_record_true_for(*record, rom);
         expect_identified_exactly(rom, key, demo_table());
     }
@@ -234,7 +236,7 @@ class DebianBiosImage : public testing::TestWithParam<DebianImage> {
     // version of its package than the one the record was made from (the record's source).
     void SetUp() override {
         record_ = records::find_by_sig_file(sample_table(), GetParam().key);
-        ASSERT_NE(record_, nullptr) << "no record " << GetParam().key;
+        ASSERT_TRUE(record_.has_value()) << "no record " << GetParam().key;
         if (!fs::exists(GetParam().path)) {
             GTEST_SKIP() << GetParam().path << " is absent; tools/install_deps.sh installs "
                          << GetParam().package;
@@ -249,7 +251,7 @@ class DebianBiosImage : public testing::TestWithParam<DebianImage> {
         rom_ = rom_of(GetParam().path);
     }
 
-    const records::SignatureRecord* record_ = nullptr;
+    std::optional<records::RecordView> record_;
     quarvel::RomImage rom_{};
 };
 
@@ -298,14 +300,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DemoDatabase, HoldsTheFourDemonstrationRecordsAndNoOthers) {
     std::vector<std::string> keys;
-    for (const records::SignatureRecord& record : demo_table().records) {
-        keys.push_back(record.bios_sig_file);
+    for (const records::RecordView record : demo_table().records) {
+        keys.push_back(std::string(record.bios_sig_file));
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"QVDEMO01", "QVDEMO02", "QVDEMO03", "QVDEMO04"}));
     ASSERT_TRUE(demo_table().bios_count.has_value());
     EXPECT_EQ(*demo_table().bios_count, 4);
     for (const std::string& key : keys) {
-        EXPECT_EQ(records::find_by_sig_file(sample_table(), key), nullptr) << key;
+        EXPECT_FALSE(records::find_by_sig_file(sample_table(), key).has_value()) << key;
     }
 }
 

@@ -18,6 +18,14 @@ using records::SignatureRecord;
 using test_support::place_record;
 using test_support::sample_record;
 
+std::vector<SignatureRecord> values_of(const records::SignatureRecords& records) {
+    std::vector<SignatureRecord> list;
+    for (const records::RecordView record : records) {
+        list.push_back(record.values());
+    }
+    return list;
+}
+
 RomImage rom_with(const SignatureRecord& record) {
     RomImage rom = test_support::filler_rom();
     place_record(rom, record);
@@ -309,10 +317,12 @@ TEST(ExactMatches, NoneForAMachineModelInNoRecord) {
 
 TEST(ExactMatches, ShowsTheFirstRecordOfADuplicateName) {
     Fixture f = exact_fixture();
-    SignatureRecord first = f.table.records[0];  // OTHERMOD: another model, never scanned
+    std::vector<SignatureRecord> list = values_of(f.table.records);
+    SignatureRecord first = list[0];  // OTHERMOD: another model, never scanned
     first.bios_sig_file = "EXACT";
     first.crc = "ffff";
-    f.table.records.insert(f.table.records.begin(), first);
+    list.insert(list.begin(), first);
+    f.table.records = list;
     std::vector<quarvel::ExactMatch> matches = quarvel::exact_matches(f.table, f.rom);
     ASSERT_FALSE(matches.empty());
     EXPECT_EQ(matches[0].index, 2u);
@@ -382,8 +392,9 @@ TEST(RankRecords, BestFirstEqualScoresLaterInFileFirst) {
 TEST(RankRecords, AgreesWithTheBrowseGroupsOfTheRankingTable) {
     Fixture f = ranking_fixture();
     std::vector<quarvel::RankingEntry> table;  // newest first, as the pass builds it
-    for (const SignatureRecord& r : f.table.records) {
-        table.insert(table.begin(), {r.bios_sig_file, quarvel::score_record(r, f.rom).score});
+    for (const records::RecordView r : f.table.records) {
+        table.insert(table.begin(),
+                     {std::string(r.bios_sig_file), quarvel::score_record(r, f.rom).score});
     }
     std::vector<std::string> browsed;
     int last_score = 101;
@@ -397,7 +408,9 @@ TEST(RankRecords, AgreesWithTheBrowseGroupsOfTheRankingTable) {
 
 TEST(RankRecords, DisplayIndexIsTheFirstRecordOfTheName) {
     Fixture f = ranking_fixture();
-    f.table.records[3].bios_sig_file = "MID-1";  // LOW-1 renamed: two records named MID-1
+    std::vector<SignatureRecord> list = values_of(f.table.records);
+    list[3].bios_sig_file = "MID-1";  // LOW-1 renamed: two records named MID-1
+    f.table.records = list;
     std::vector<quarvel::RankedRecord> all = quarvel::rank_records(f.table, f.rom, false);
     ASSERT_EQ(all.back().index, 3u);
     EXPECT_EQ(all.back().display_index, 0u);

@@ -1,18 +1,24 @@
-#include "quarvel/parallel.h"
+// Work spread over the machine's cores: the images of --identify, the records of one image
+// when there are fewer images than cores, and the lines of a large database file.
+#pragma once
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <thread>
 #include <vector>
 
-namespace quarvel {
+namespace base {
 
-unsigned thread_count(unsigned threads) {
+// The number of threads a --threads value asks for: itself, or one per core for 0.
+inline unsigned thread_count(unsigned threads) {
     return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
 }
 
-void run_on_all_cores(std::size_t count, const std::function<void(std::size_t)>& work,
-                      unsigned threads) {
+// Runs work(0) .. work(count - 1), spread over `threads` threads (0: one per core); each
+// index is taken once by whichever thread is free.
+template <typename Work>
+void run_on_all_cores(std::size_t count, const Work& work, unsigned threads = 0) {
     threads = static_cast<unsigned>(std::min<std::size_t>(thread_count(threads), count));
     std::atomic<std::size_t> next{0};
     auto worker = [&]() {
@@ -34,4 +40,4 @@ void run_on_all_cores(std::size_t count, const std::function<void(std::size_t)>&
     }
 }
 
-}  // namespace quarvel
+}  // namespace base
