@@ -15,8 +15,9 @@ holds the texts a maintainer decided, one row per image, tab-separated:
 - `key`: the record's bios_sig_file, or "-" for an image that gets no record (no system
   BIOS, or the same image as another); `pc` then says why.
 - `source`: who supplied the image; empty for "Public emulator ROMs".
-- `pc`: the machine; empty for the manifest's `machine`, with its `bios_variant` in
-  brackets where the manifest names one.
+- `pc`: the machine; empty for the manifests' `machine`, with its `bios_variant` in
+  brackets where the manifest names one; an image that several files hold names the
+  machines of them all.
 - `bios_id`, `bios_id_date`: empty for what --make-record says (the maker and version or
   identification line; the board BIOS's own date, else the date at FFFF5h).
 - `node`: the label of the family-tree node whose key the row uses, empty for a key of our
@@ -154,13 +155,34 @@ def read_rows(path):
     return rows
 
 
-def machine_name(manifest_row):
-    """The pc text of a manifest row: the machine, with the BIOS variant where it has one."""
-    machine = manifest_row["machine"]
-    variant = manifest_row["bios_variant"]
-    if machine and variant:
-        return "%s (%s)" % (machine, variant)
-    return machine
+def machine_variants(manifest_row):
+    """The machines of a manifest row, each with the BIOS variant it names (or "").
+    Several machines that each name a variant are paired with them one by one; a single
+    variant belongs to all of them."""
+    machines = [m for m in manifest_row["machine"].split(" | ") if m]
+    variants = manifest_row["bios_variant"].split(" | ")
+    if len(machines) > 1 and len(machines) == len(variants):
+        return list(zip(machines, variants))
+    return [(machine, manifest_row["bios_variant"]) for machine in machines]
+
+
+def machines_of(entries):
+    """The pc text of an image: the machines the files holding it are for, each once and
+    in the order given, with the BIOS variants they name in brackets ("[ISA] IBM PS/1
+    model 2011 (Spanish, German)"); a variant all of them name comes once, at the end."""
+    variants_of = {}
+    for entry in entries:
+        for machine, variant in machine_variants(entry):
+            variants = variants_of.setdefault(machine, [])
+            if variant and variant not in variants:
+                variants.append(variant)
+    lists = list(variants_of.values())
+    if len(lists) > 1 and all(variants == lists[0] for variants in lists):
+        # The variant names the image, not one machine: say it once, at the end.
+        names = " | ".join(variants_of)
+        return "%s (%s)" % (names, ", ".join(lists[0])) if lists[0] else names
+    return " | ".join("%s (%s)" % (machine, ", ".join(variants)) if variants else machine
+                      for machine, variants in variants_of.items())
 
 
 def run_quarvel(args, command, where, cwd=None):
@@ -246,6 +268,11 @@ def prepare_rows(args, rows, scratch):
     pairs = read_manifest(os.path.join(args.pairs, "PAIRS.tsv"), "interleaved_segment_sha256")
     by_path = {row["path"]: row for row in manifest}
     by_pair = {(row["even"], row["odd"]): row for row in pairs}
+    same_image = {}
+    for entry in manifest:
+        same_image.setdefault(entry["segment_sha256"], []).append(entry)
+    for entry in pairs:
+        same_image.setdefault(entry["interleaved_segment_sha256"], []).append(entry)
     covered = {}
     for number, row in enumerate(rows):
         where = row["where"]
@@ -281,6 +308,10 @@ def prepare_rows(args, rows, scratch):
             raise DatabaseError("%s: %s is not the image the manifest describes (its SHA-256 "
                                 "differs)" % (where, row["image"]))
         row["manifest"] = entry
+        # Every file of the collection that holds this image names a machine it runs on.
+        row["machines"] = machines_of(
+            ([entry] if entry is not None else []) +
+            [other for other in same_image.get(row["sha"], []) if other is not entry])
         if row["key"] != "-" and row["sha"] in covered:
             raise DatabaseError("%s: %s is the same image as %s, which has a record already"
                                 % (where, row["image"], covered[row["sha"]]["image"]))
@@ -339,7 +370,7 @@ def build(args):
     result = []
     for row in made_rows:
         values = list(records[row["key"]])
-        values[0] = row["pc"] or (machine_name(row["manifest"]) if row["manifest"] else "")
+        values[0] = row["pc"] or row["machines"]
         if not values[0]:
             raise DatabaseError("%s: the manifest names no machine for %s: give pc"
                                 % (row["where"], row["image"]))

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/rom_window.h"
@@ -224,13 +225,16 @@ TEST(SampleDatabase, EveryReviewedRowHasItsRecordWithItsTexts) {
     EXPECT_EQ(rows_with_records().size(), sample_table().records.size());
 }
 
-// A record's pc names the machine as the manifests do, with the BIOS variant where a
-// machine offers several.
-TEST(SampleDatabase, PcNamesTheMachineOfTheManifest) {
-    std::map<std::string, std::string> machines;  // image (even half) -> pc the manifest gives
-    for (const auto& [dir, image_column] :
-         {std::pair{roms_dir, std::string("path")},
-          std::pair{test_support::shared_pairs_dir(), std::string("even")}}) {
+// A record's pc names the machines of the manifests, each with its BIOS variant where a
+// machine offers several; an image that several files hold names the machines of them all.
+TEST(SampleDatabase, PcNamesTheMachinesOfTheManifest) {
+    // image (even half) -> the segment's SHA-256, and SHA-256 -> machine and variant names
+    std::map<std::string, std::string> sha_of;
+    std::map<std::string, std::vector<std::string>> names_of;
+    for (const auto& [dir, image_column, sha_column] :
+         {std::tuple{roms_dir, std::string("path"), std::string("segment_sha256")},
+          std::tuple{test_support::shared_pairs_dir(), std::string("even"),
+                     std::string("interleaved_segment_sha256")}}) {
         fs::path manifest = dir / (image_column == "path" ? "MANIFEST.tsv" : "PAIRS.tsv");
         std::ifstream in(manifest);
         std::string line;
@@ -244,22 +248,33 @@ TEST(SampleDatabase, PcNamesTheMachineOfTheManifest) {
         };
         while (std::getline(in, line)) {
             std::vector<std::string> c = split_tabs(line);
-            const std::string& machine = c.at(column("machine"));
-            const std::string& variant = c.at(column("bios_variant"));
-            machines[c.at(column(image_column))] =
-                variant.empty() || machine.empty() ? machine : machine + " (" + variant + ")";
+            const std::string& sha = c.at(column(sha_column));
+            sha_of[c.at(column(image_column))] = sha;
+            for (const std::string& field :
+                 {c.at(column("machine")), c.at(column("bios_variant"))}) {
+                for (std::size_t start = 0; start < field.size();) {
+                    std::size_t end = std::min(field.find(" | ", start), field.size());
+                    names_of[sha].push_back(field.substr(start, end - start));
+                    start = end + 3;
+                }
+            }
         }
     }
-    if (machines.empty()) {
+    if (sha_of.empty()) {
         GTEST_SKIP() << "the ROM collection " << roms_dir.string() << " is absent";
     }
     for (const ReviewedRow& row : rows_with_records()) {
-        auto machine = machines.find(row.image);
-        if (row.pc.empty() && machine != machines.end()) {
-            const std::optional<records::RecordView> record =
-                records::find_by_sig_file(sample_table(), row.key);
-            ASSERT_TRUE(record.has_value()) << row.key;
-            EXPECT_EQ(record->pc, machine->second) << row.where;
+        auto sha = sha_of.find(row.image);
+        if (!row.pc.empty() || sha == sha_of.end()) {
+            continue;
+        }
+        const std::optional<records::RecordView> record =
+            records::find_by_sig_file(sample_table(), row.key);
+        ASSERT_TRUE(record.has_value()) << row.key;
+        EXPECT_FALSE(record->pc.empty()) << row.where;
+        for (const std::string& name : names_of[sha->second]) {
+            EXPECT_NE(record->pc.find(name), std::string_view::npos)
+                << row.where << ": " << record->pc << " does not name " << name;
         }
     }
 }
