@@ -21,6 +21,7 @@
 #include <string>
 #include <variant>
 
+#include "base/parallel.h"
 #include "console/console.h"
 #include "console/popup_menu.h"
 #include "host/headless_backend.h"
@@ -28,6 +29,7 @@
 #include "host/terminal_backend.h"
 #include "quarvel/app.h"
 #include "quarvel/best_match.h"
+#include "quarvel/identify.h"
 #include "quarvel/scoring.h"
 
 namespace {
@@ -148,14 +150,32 @@ void BM_ScoreRecordWithScreenValues(benchmark::State& state) {
 }
 BENCHMARK(BM_ScoreRecordWithScreenValues);
 
+// The ranking of menu item 3 alone, on one thread and on every core (as the pass scores).
 void BM_RankRecords(benchmark::State& state) {
     const Workload& w = workload();
+    const auto threads = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(quarvel::rank_records(w.table, w.rom, false));
+        benchmark::DoNotOptimize(quarvel::rank_records(w.table, w.rom, false, threads));
     }
     state.SetItemsProcessed(state.iterations() * database_records);
 }
-BENCHMARK(BM_RankRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RankRecords)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// --identify's work for one image against the whole database, in-process: the exact
+// matches and the best five, on one thread and on every core.
+void BM_IdentifyOneImageGenerated(benchmark::State& state) {
+    const Workload& w = workload();
+    const auto threads = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(quarvel::identify_image(w.table, w.rom, 5, threads));
+    }
+    state.counters["threads"] = base::thread_count(threads);
+}
+BENCHMARK(BM_IdentifyOneImageGenerated)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The pass as menu item 3 runs it, with QUARVEL's windows on `host`; seconds taken,
 // the last frame brought to the display included.

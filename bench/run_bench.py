@@ -129,11 +129,12 @@ def similarity_rows(table, build, work, quick):
 def comparison_pass_row(table, build, quick):
     found = benchmark_json(build, "BM_RankRecords|BM_ComparisonPassHeadless", {},
                            0.5 if quick else 2.0)
-    rank = seconds(found["BM_RankRecords"])
+    rank = seconds(found["BM_RankRecords/0/real_time"])  # on every core, as the pass scores
     passes = [entry for name, entry in found.items() if name.startswith("BM_ComparisonPassHeadless")]
     headless = seconds(passes[0])
     table.add("headless comparison pass on 100,000 records",
-              "rank_records alone: %.0f ms" % (rank * 1000), "%.0f ms" % (headless * 1000),
+              "rank_records alone, on all cores as the pass: %.0f ms" % (rank * 1000),
+              "%.0f ms" % (headless * 1000),
               "%.2fx" % (headless / rank), "<= 1.3x")
 
 
@@ -320,10 +321,15 @@ def cores_row(table, build, work, quick):
                                 program_env())[0])
         every.append(run_measured([quarvel, "--identify", rom], db_dir, program_env())[0])
     one, every = statistics.median(one), statistics.median(every)
+    found = benchmark_json(build, "BM_IdentifyOneImageGenerated", {}, 0.5 if quick else 2.0)
+    alone = seconds(found["BM_IdentifyOneImageGenerated/1/real_time"])
+    shared = seconds(found["BM_IdentifyOneImageGenerated/0/real_time"])
     table.add("--identify of one image against 100,000 records, all cores vs one",
               "the number of cores: %d" % CORES,
-              "%.2f s on one thread, %.2f s on all cores" % (one, every),
-              "%.1fx faster (%.0f%% of the cores)" % (one / every, 100 * one / every / CORES),
+              "the program: %.2f s on one thread, %.2f s on all cores; the image's work alone "
+              "(in-process): %.0f ms, %.0f ms" % (one, every, alone * 1000, shared * 1000),
+              "the program %.1fx faster, the work %.1fx (%.0f%% of the cores)"
+              % (one / every, alone / shared, 100 * alone / shared / CORES),
               "one image uses all cores")
 
 

@@ -11,7 +11,7 @@ ImageReport identify_image(const records::SignatureTable& table, const RomImage&
                            std::size_t top, unsigned threads) {
     ImageReport report;
     report.model = machine_model_id(rom);
-    report.exact = exact_matches(table, rom);
+    report.exact = exact_matches(table, rom, threads);
     if (top > 0) {
         report.best = best_ranked(table, rom, top, threads);
     }

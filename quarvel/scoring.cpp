@@ -1,6 +1,7 @@
 #include "quarvel/scoring.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 #include "base/parallel.h"
@@ -95,7 +96,17 @@ int record_score(const RecordView& record, const RomImage& rom, ScoringScratch& 
 }
 
 std::string score_text(int score) {
-    return console::format_text("%3d", {score});
+    if (score < 0 || score > 999) {
+        return console::format_text("%3d", {score});
+    }
+    // Scores are 0 to 100: the digits right-aligned in three columns, written directly, as
+    // the comparison pass writes one for every record.
+    std::string text = "   ";
+    for (std::size_t k = 3; k-- > 0 && (score > 0 || k == 2);) {
+        text[k] = static_cast<char>('0' + score % 10);
+        score /= 10;
+    }
+    return text;
 }
 
 std::uint16_t field_percentage(ScreenValues& values, std::string_view machine_text,
@@ -131,25 +142,40 @@ bool strings_match_exactly(const RecordView& record, const RomImage& rom) {
     return strings_match_exactly(record, rom, [](std::string_view, std::string&&) {});
 }
 
-std::vector<ExactMatch> exact_matches(const records::SignatureTable& table, const RomImage& rom) {
-    std::vector<ExactMatch> matches;
+std::vector<ExactMatch> exact_matches(const records::SignatureTable& table, const RomImage& rom,
+                                      unsigned threads) {
     const std::string model = machine_model_id(rom);
-    for (std::size_t i = 0; i < table.records.size(); ++i) {
-        const RecordView& record = table.records[i];
-        if (record.model != model || !strings_match_exactly(record, rom)) {
-            continue;
-        }
-        // The display shows the first record of this name, as menu item 1 does.
-        const std::size_t shown_index = *records::index_of_sig_file(table, record.bios_sig_file);
-        const RecordView shown = table.records[shown_index];
-        ExactMatch match;
-        match.index = i;
-        match.display_index = shown_index;
-        match.score = score_record(shown, rom).score;
-        match.machine_crc = crc_text(rom_crc(rom, shown.addr_crc));
-        match.crc_equal = shown.crc == match.machine_crc;
-        match.verdict = verdict_for(shown.crc, match.machine_crc, score_text(match.score));
-        matches.push_back(std::move(match));
+    // Runs of consecutive records, each run's matches in file order.
+    constexpr std::size_t run_length = 4096;
+    const std::size_t runs = (table.records.size() + run_length - 1) / run_length;
+    std::vector<std::vector<ExactMatch>> found(runs);
+    base::run_on_all_cores(
+        runs,
+        [&](std::size_t run) {
+            const std::size_t end = std::min(table.records.size(), (run + 1) * run_length);
+            for (std::size_t i = run * run_length; i < end; ++i) {
+                if (table.records.text(i, records::FieldIndex::model) != model ||
+                    !strings_match_exactly(table.records[i], rom)) {
+                    continue;
+                }
+                // The display shows the first record of this name, as menu item 1 does.
+                const std::size_t shown_index = *records::index_of_sig_file(
+                    table, table.records.text(i, records::FieldIndex::bios_sig_file));
+                const RecordView shown = table.records[shown_index];
+                ExactMatch match;
+                match.index = i;
+                match.display_index = shown_index;
+                match.score = score_record(shown, rom).score;
+                match.machine_crc = crc_text(rom_crc(rom, shown.addr_crc));
+                match.crc_equal = shown.crc == match.machine_crc;
+                match.verdict = verdict_for(shown.crc, match.machine_crc, score_text(match.score));
+                found[run].push_back(std::move(match));
+            }
+        },
+        threads);
+    std::vector<ExactMatch> matches;
+    for (std::vector<ExactMatch>& run : found) {
+        std::move(run.begin(), run.end(), std::back_inserter(matches));
     }
     return matches;
 }
@@ -159,7 +185,7 @@ std::vector<std::size_t> candidate_indices(const records::SignatureTable& table,
     std::vector<std::size_t> indices;
     const std::string model = machine_model_id(rom);
     for (std::size_t i = 0; i < table.records.size(); ++i) {
-        if (!same_model_only || table.records[i].model == model) {
+        if (!same_model_only || table.records.text(i, records::FieldIndex::model) == model) {
             indices.push_back(i);
         }
     }
@@ -188,8 +214,9 @@ std::vector<ScoreGroup> browse_groups(const std::vector<RankingEntry>& ranking) 
 
 std::vector<int> candidate_scores(const records::SignatureTable& table, const RomImage& rom,
                                   const std::vector<std::size_t>& candidates, unsigned threads) {
-    // Runs of consecutive candidates, each scored with working memory of its own.
-    constexpr std::size_t run_length = 4096;
+    // Runs of consecutive candidates, each scored with working memory of its own; short
+    // enough that the threads finish at nearly the same time.
+    constexpr std::size_t run_length = 1024;
     std::vector<int> scores(candidates.size());
     const std::size_t runs = (candidates.size() + run_length - 1) / run_length;
     base::run_on_all_cores(
@@ -223,11 +250,12 @@ struct RankingOrder {
 
 // The entries at the first `count` positions of the ranking `order` (positions into
 // candidates and scores), each with the record a display shows for it: the first record
-// of its name in the file.
+// of its name in the file, looked for on `threads` threads.
 std::vector<RankedRecord> ranked_entries(const records::SignatureTable& table,
                                          const std::vector<std::size_t>& candidates,
                                          const std::vector<int>& scores,
-                                         const std::vector<std::size_t>& order, std::size_t count) {
+                                         const std::vector<std::size_t>& order, std::size_t count,
+                                         unsigned threads) {
     std::vector<RankedRecord> ranked;
     ranked.reserve(count);
     for (std::size_t k = 0; k < count; ++k) {
@@ -235,16 +263,23 @@ std::vector<RankedRecord> ranked_entries(const records::SignatureTable& table,
         ranked.push_back(RankedRecord{index, index, std::string(table.records[index].bios_sig_file),
                                       scores[order[k]]});
     }
-    constexpr std::size_t few = 64;  // below this, looking each name up beats a map of all
+    constexpr std::size_t few = 64;  // below this, one pass over the names beats a map of all
     if (count <= few) {
-        for (RankedRecord& entry : ranked) {
-            entry.display_index = *records::index_of_sig_file(table, entry.bios_sig_file);
+        std::vector<std::string_view> names;
+        for (const RankedRecord& entry : ranked) {
+            names.push_back(entry.bios_sig_file);
+        }
+        std::vector<std::optional<std::size_t>> first =
+            records::indices_of_sig_files(table, names, threads);
+        for (std::size_t k = 0; k < ranked.size(); ++k) {
+            ranked[k].display_index = *first[k];
         }
         return ranked;
     }
     std::unordered_map<std::string_view, std::size_t> first_of_name;
+    first_of_name.reserve(table.records.size());
     for (std::size_t i = table.records.size(); i-- > 0;) {
-        first_of_name[table.records[i].bios_sig_file] = i;
+        first_of_name[table.records.text(i, records::FieldIndex::bios_sig_file)] = i;
     }
     for (RankedRecord& entry : ranked) {
         entry.display_index = first_of_name.at(entry.bios_sig_file);
@@ -268,7 +303,7 @@ std::vector<RankedRecord> rank_records(const records::SignatureTable& table, con
     const std::vector<int> scores = candidate_scores(table, rom, candidates, threads);
     std::vector<std::size_t> order = positions(candidates.size());
     std::sort(order.begin(), order.end(), RankingOrder{candidates, scores});
-    return ranked_entries(table, candidates, scores, order, order.size());
+    return ranked_entries(table, candidates, scores, order, order.size(), threads);
 }
 
 std::vector<RankedRecord> best_ranked(const records::SignatureTable& table, const RomImage& rom,
@@ -279,7 +314,7 @@ std::vector<RankedRecord> best_ranked(const records::SignatureTable& table, cons
     const std::size_t count = std::min(top, order.size());
     std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count),
                       order.end(), RankingOrder{candidates, scores});
-    return ranked_entries(table, candidates, scores, order, count);
+    return ranked_entries(table, candidates, scores, order, count, threads);
 }
 
 }  // namespace quarvel

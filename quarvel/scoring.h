@@ -108,8 +108,10 @@ struct ExactMatch {
 
 // Every record of the machine's model id (the byte at FFFEh) whose five strings stand in
 // the ROM at its addresses, in file order, with its score, CRC and verdict: what menu
-// item 1 shows one by one.
-std::vector<ExactMatch> exact_matches(const records::SignatureTable& table, const RomImage& rom);
+// item 1 shows one by one. The records are looked at on `threads` threads (0: one per
+// core).
+std::vector<ExactMatch> exact_matches(const records::SignatureTable& table, const RomImage& rom,
+                                      unsigned threads = 1);
 
 // --- The best-match ranking -------------------------------------------------------------
 

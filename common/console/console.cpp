@@ -88,12 +88,45 @@ bool Console::covered_from_above(int index, int top, int left, int height, int w
     return false;
 }
 
+bool Console::whole_rows_can_move(int top, int left, int height, int width) const {
+    if (covered_from_above(current_, top, 0, height, host::screen_cols)) {
+        return false;
+    }
+    const host::VideoMemory& video = host_.video();
+    auto same_as_first_row = [&](int r, int from, int to) {
+        return std::equal(&video.at(top + r, from), &video.at(top + r, to), &video.at(top, from));
+    };
+    for (int r = 1; r < height; ++r) {
+        if (!same_as_first_row(r, 0, left) ||
+            !same_as_first_row(r, left + width, host::screen_cols)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void Console::shift_in_video(int top, int left, int height, int width, int rows, int cols,
                              host::Cell blank) {
     if (rows == 0 && cols == 0) {
         return;
     }
     host::VideoMemory& video = host_.video();
+    if (cols == 0 && whole_rows_can_move(top, left, height, width)) {
+        // One move of whole screen rows: what stands beside the interior is the same on
+        // every row, so moving it along changes nothing.
+        const int kept = height - std::abs(rows);
+        host::Cell* band = &video.at(top, 0);
+        if (rows > 0) {
+            std::copy(band + rows * host::screen_cols, band + height * host::screen_cols, band);
+        } else {
+            std::copy_backward(band, band + kept * host::screen_cols,
+                               band + height * host::screen_cols);
+        }
+        for (int r = rows > 0 ? kept : 0; r < (rows > 0 ? height : -rows); ++r) {
+            std::fill(&video.at(top + r, left), &video.at(top + r, left) + width, blank);
+        }
+        return;
+    }
     // Rows moving up are taken top first, rows moving down bottom first, so that every
     // row is read before it is written.
     for (int k = 0; k < height; ++k) {
@@ -435,6 +468,39 @@ void Console::scroll_up_one() {
     ++scroll_count_;
 }
 
+std::string_view Console::skip_lines_scrolled_out(std::string_view text, int rows, int cols) {
+    // From the start of the bottom row, each line of the text that ends in a line feed and
+    // does not wrap goes up a row with every line feed after it: all but the last rows - 1
+    // lines go out of the window before the text ends. Those are not written, and the
+    // scrolls they make are one shift of the contents.
+    std::size_t lines = 0;   // line feeds in the text
+    std::size_t simple = 0;  // lines before the first that has a carriage return or wraps
+    std::size_t length = 0;
+    bool simple_so_far = true;
+    for (char c : text) {
+        if (c == '\n') {
+            ++lines;
+            simple += simple_so_far ? 1 : 0;
+            length = 0;
+        } else if (c == '\r' || ++length > static_cast<std::size_t>(cols)) {
+            simple_so_far = false;
+        }
+    }
+    const std::size_t kept = static_cast<std::size_t>(rows - 1);
+    const std::size_t skipped = lines > kept ? std::min(lines - kept, simple) : 0;
+    if (skipped < 2) {
+        return text;
+    }
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < skipped; ++k) {
+        at = text.find('\n', at) + 1;
+    }
+    shift_contents(static_cast<int>(std::min<std::size_t>(skipped, static_cast<std::size_t>(rows))),
+                   0);
+    scroll_count_ += static_cast<long>(skipped);
+    return text.substr(at);
+}
+
 void Console::write_on_screen(std::string_view text) {
     Window& w = current();
     int rows = interior_rows(w);
@@ -449,6 +515,9 @@ void Console::write_on_screen(std::string_view text) {
             scroll_up_one();
         }
     };
+    if (w.cursor_row == rows - 1 && w.cursor_col == 0) {
+        text = skip_lines_scrolled_out(text, rows, cols);
+    }
     for (char c : text) {
         if (c == '\n') {
             next_line();

@@ -184,6 +184,9 @@ class Console {
     host::Cell get_cell(int index, int row, int col) const;
     // Whether a window later than `index` covers part of the rectangle.
     bool covered_from_above(int index, int top, int left, int height, int width) const;
+    // Whether the screen rows of an interior can be moved whole: no later window covers
+    // them, and the cells beside the interior are the same on every row.
+    bool whole_rows_can_move(int top, int left, int height, int width) const;
     // Moves a rectangle of video memory's cells `rows` up and `cols` left (negative: down,
     // right), row by row, blanking what is uncovered; the shift is smaller than it is.
     void shift_in_video(int top, int left, int height, int width, int rows, int cols,
@@ -194,6 +197,9 @@ class Console {
     void check_field(int row, int col, int length, const char* what) const;
     void sync_cursor();
     void write_on_screen(std::string_view text);
+    // The text without the lines that writing it from the start of the bottom row would
+    // scroll out of the current window, whose scrolling is done.
+    std::string_view skip_lines_scrolled_out(std::string_view text, int rows, int cols);
     void flush_printer_with_prompt(host::TextChannel& channel);
 
     host::Host& host_;

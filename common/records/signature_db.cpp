@@ -70,7 +70,7 @@ RecordView SignatureRecords::operator[](std::size_t index) const {
     RecordView view;
     for (std::size_t k = 0; k < signature_field_count; ++k) {
         view.*signature_fields[k].view =
-            std::string_view(arena_).substr(stored.offset[k], stored.length[k]);
+            std::string_view(arena_.data() + stored.offset[k], stored.length[k]);
     }
     return view;
 }
@@ -398,9 +398,9 @@ base::Result<void> check_count_line(const SignatureTable& table, std::string_vie
 
 std::vector<RecordView> find_by_model(const SignatureTable& table, std::string_view model) {
     std::vector<RecordView> found;
-    for (RecordView record : table.records) {
-        if (record.model == model) {
-            found.push_back(record);
+    for (std::size_t i = 0; i < table.records.size(); ++i) {
+        if (table.records.text(i, FieldIndex::model) == model) {
+            found.push_back(table.records[i]);
         }
     }
     return found;
@@ -408,12 +408,58 @@ std::vector<RecordView> find_by_model(const SignatureTable& table, std::string_v
 
 std::optional<std::size_t> index_of_sig_file(const SignatureTable& table,
                                              std::string_view sig_file) {
-    for (std::size_t i = 0; i < table.records.size(); ++i) {
-        if (table.records[i].bios_sig_file == sig_file) {
-            return i;
+    return indices_of_sig_files(table, {sig_file}).front();
+}
+
+namespace {
+
+// The first index of each name among records first..end-1, where `found` has none yet.
+void find_sig_files(const SignatureTable& table, const std::vector<std::string_view>& sig_files,
+                    std::size_t first, std::size_t end,
+                    std::vector<std::optional<std::size_t>>& found) {
+    std::size_t missing = sig_files.size();
+    for (std::size_t i = first; i < end && missing > 0; ++i) {
+        const std::string_view name = table.records.text(i, FieldIndex::bios_sig_file);
+        for (std::size_t k = 0; k < sig_files.size(); ++k) {
+            // The last characters first: names often share their beginnings.
+            const std::string_view wanted = sig_files[k];
+            if (!found[k] && name.size() == wanted.size() &&
+                (name.empty() || name.back() == wanted.back()) && name == wanted) {
+                found[k] = i;
+                --missing;
+            }
         }
     }
-    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::optional<std::size_t>> indices_of_sig_files(
+    const SignatureTable& table, const std::vector<std::string_view>& sig_files, unsigned threads) {
+    constexpr std::size_t run_length = 8192;
+    const std::size_t runs = (table.records.size() + run_length - 1) / run_length;
+    if (threads == 1 || runs <= 1) {
+        std::vector<std::optional<std::size_t>> found(sig_files.size());
+        find_sig_files(table, sig_files, 0, table.records.size(), found);
+        return found;
+    }
+    // Each run finds the names' first records within it; the first run that has one wins.
+    std::vector<std::vector<std::optional<std::size_t>>> in_run(
+        runs, std::vector<std::optional<std::size_t>>(sig_files.size()));
+    base::run_on_all_cores(
+        runs,
+        [&](std::size_t run) {
+            find_sig_files(table, sig_files, run * run_length,
+                           std::min(table.records.size(), (run + 1) * run_length), in_run[run]);
+        },
+        threads);
+    std::vector<std::optional<std::size_t>> found(sig_files.size());
+    for (std::size_t k = 0; k < sig_files.size(); ++k) {
+        for (std::size_t run = 0; run < runs && !found[k]; ++run) {
+            found[k] = in_run[run][k];
+        }
+    }
+    return found;
 }
 
 std::optional<RecordView> find_by_sig_file(const SignatureTable& table, std::string_view sig_file) {
@@ -427,9 +473,9 @@ std::optional<RecordView> find_by_sig_file(const SignatureTable& table, std::str
 std::vector<RecordView> find_all_by_sig_file(const SignatureTable& table,
                                              std::string_view sig_file) {
     std::vector<RecordView> found;
-    for (RecordView record : table.records) {
-        if (record.bios_sig_file == sig_file) {
-            found.push_back(record);
+    for (std::size_t i = 0; i < table.records.size(); ++i) {
+        if (table.records.text(i, FieldIndex::bios_sig_file) == sig_file) {
+            found.push_back(table.records[i]);
         }
     }
     return found;

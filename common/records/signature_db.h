@@ -67,6 +67,29 @@ struct RecordView {
 };
 
 constexpr std::size_t signature_field_count = 19;
+
+// Where each field stands among the nineteen (in signature_fields and in the file's lines).
+enum class FieldIndex : std::size_t {
+    pc,
+    bios_id,
+    source,
+    bios_id_date,
+    bios_sig_file,
+    addr_date,
+    date,
+    addr_model,
+    model,
+    addr_part_number,
+    part_number,
+    addr_compatibility,
+    compatibility,
+    addr_copyright,
+    copyright,
+    addr_oem_revision,
+    oem_revision,
+    addr_crc,
+    crc,
+};
 // The longest value the database file carries.
 constexpr std::size_t signature_value_max = 255;
 
@@ -115,6 +138,12 @@ class SignatureRecords {
     bool empty() const { return stored_.empty(); }
     RecordView operator[](std::size_t index) const;
     RecordView at(std::size_t index) const;  // std::out_of_range past the end
+    // One text of a record, the others not looked at: for scans over many records.
+    std::string_view text(std::size_t index, FieldIndex field) const {
+        const Stored& stored = stored_[index];
+        const auto k = static_cast<std::size_t>(field);
+        return std::string_view(arena_.data() + stored.offset[k], stored.length[k]);
+    }
     RecordView front() const { return (*this)[0]; }
     RecordView back() const { return (*this)[size() - 1]; }
     iterator begin() const { return iterator(this, 0); }
@@ -165,6 +194,12 @@ std::vector<RecordView> find_by_model(const SignatureTable& table, std::string_v
 std::optional<RecordView> find_by_sig_file(const SignatureTable& table, std::string_view sig_file);
 std::optional<std::size_t> index_of_sig_file(const SignatureTable& table,
                                              std::string_view sig_file);
+// For each of a few names, the index of the first record of that name: one pass over the
+// table, ended as soon as every name is found, in runs on `threads` threads (0: one per
+// core) for a large table.
+std::vector<std::optional<std::size_t>> indices_of_sig_files(
+    const SignatureTable& table, const std::vector<std::string_view>& sig_files,
+    unsigned threads = 1);
 // Every record whose bios_sig_file equals `sig_file`, in file order.
 std::vector<RecordView> find_all_by_sig_file(const SignatureTable& table,
                                              std::string_view sig_file);

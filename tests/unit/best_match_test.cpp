@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "console/popup_menu.h"
+
 #include "support/quarvel_rig.h"
 #include "support/rom_fixture.h"
 
@@ -86,6 +90,53 @@ TEST(ComparisonPass, LongNameIsOverwrittenByTheScoreAndTheWindowScrolls) {
     // the cursor scrolled in; the line of candidate 29 is one row above it.
     EXPECT_EQ(q.rig.row_text(21, 1, 33), "NAME-29-LONGER100%N-14           ");
     EXPECT_EQ(q.rig.row_text(1, 1, 18), "NAME-9-LONGER-100%");
+}
+
+// Many candidates, names of every length (some wrap), over a window that holds old text:
+// the pass leaves the screen, the cursor and the ranking as writing each candidate's line
+// in turn (the name, the cursor to column 14, the score, "%" and a line feed) leaves them.
+TEST(ComparisonPass, ShowsWhatWritingEachLineInTurnShows) {
+    RankFixture f;
+    std::mt19937 random(1212);
+    std::vector<SignatureRecord> many;
+    for (int i = 0; i < 3000; ++i) {
+        SignatureRecord r = f.records[random() % f.records.size()];
+        const std::size_t length = random() % 10 == 0 ? random() % 100 : random() % 15;
+        r.bios_sig_file = std::string(length, static_cast<char>('A' + i % 26));
+        many.push_back(r);
+    }
+    std::vector<std::size_t> all(many.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i] = i;
+    }
+    QuarvelRig pass;
+    QuarvelRig by_line;
+    for (QuarvelRig* q : {&pass, &by_line}) {
+        q->set_database(many);
+        q->set_rom(f.rom);
+        for (int row = 0; row < 22; row += 3) {
+            q->rig.console.write_field(row, 20, 10, "old text");
+        }
+        q->rig.console.set_cursor(5, 0);
+    }
+    quarvel::comparison_pass(pass.app, all);
+    console::Console& con = by_line.rig.console;
+    console::show_status(con, "Comparing Your BIOS ROM to Database of 3000 BIOSs");
+    for (const SignatureRecord& r : many) {
+        con.write(r.bios_sig_file);
+        con.set_cursor(con.cursor().first, quarvel::score_line_column);
+        con.write(quarvel::score_text(quarvel::score_record(r, f.rom).score));
+        con.write("%\n");
+    }
+    EXPECT_EQ(pass.rig.console.cursor(), con.cursor());
+    EXPECT_TRUE(pass.rig.host.video().cells == by_line.rig.host.video().cells);
+    for (int row = 0; row < host::screen_rows; ++row) {
+        EXPECT_EQ(pass.rig.row_text(row, 0, host::screen_cols),
+                  by_line.rig.row_text(row, 0, host::screen_cols))
+            << "row " << row;
+    }
+    ASSERT_EQ(pass.app.ranking.size(), many.size());
+    EXPECT_EQ(pass.app.ranking.front().bios_sig_file, many.back().bios_sig_file);
 }
 
 TEST(BrowseRanking, BestFirstEqualScoresLaterInFileFirst) {

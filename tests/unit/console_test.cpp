@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "console/fatal.h"
 #include "support/headless_rig.h"
 
@@ -203,6 +205,62 @@ TEST(ConsoleShift, MovesCellsUnderALaterWindowToo) {
     rig.console.remove_window();
     EXPECT_EQ(rig.row_text(2, 1, 3), "hi ");
     EXPECT_EQ(rig.row_text(3, 1, 3), "   ");
+}
+
+// Texts of many lines, some longer than the window (they wrap), some with carriage returns,
+// written at once and one character at a time, into windows covered in part by a later
+// one or not: the screens, the windows' hidden cells and the cursors are the same.
+TEST(ConsoleWriting, ManyLinesAtOnceShowAsWrittenOneByOne) {
+    std::mt19937 random(1211);
+    for (int round = 0; round < 200; ++round) {
+        HeadlessRig whole;
+        HeadlessRig by_char;
+        const int height = 3 + static_cast<int>(random() % 10);
+        const int width = 6 + static_cast<int>(random() % 30);
+        const bool covered = random() % 3 == 0;
+        for (HeadlessRig* rig : {&whole, &by_char}) {
+            rig->console.create_window(1, 0x17, 0x17, "", 2, 3, height, width);
+            rig->console.write_field(0, 0, 3, "old");
+            if (covered) {
+                rig->console.create_window(2, 0x70, 0, "", 2 + height - 2, 5, 1, 4);
+                rig->console.make_current(1);
+            }
+        }
+        std::string text;
+        for (int line = static_cast<int>(random() % 40); line > 0; --line) {
+            int length = static_cast<int>(random() % (random() % 8 == 0 ? 2 * width : width));
+            for (int k = 0; k < length; ++k) {
+                text += random() % 20 == 0 ? '\r' : static_cast<char>('a' + random() % 26);
+            }
+            text += '\n';
+        }
+        text += "tail";
+        // From the top, then from the start of the bottom row (where whole lines may scroll
+        // out unwritten), and again after a line feed.
+        for (int part = 0; part < 3; ++part) {
+            for (HeadlessRig* rig : {&whole, &by_char}) {
+                if (part == 1) {
+                    rig->console.set_cursor(rig->console.interior_rows() - 1, 0);
+                } else if (part == 2) {
+                    rig->console.write("\n");
+                }
+            }
+            whole.console.write(text);
+            for (char c : text) {
+                by_char.console.write(std::string_view(&c, 1));
+            }
+        }
+        if (covered) {
+            for (HeadlessRig* rig : {&whole, &by_char}) {
+                rig->console.make_current(2);
+                rig->console.remove_window();
+            }
+        }
+        ASSERT_EQ(whole.console.cursor(), by_char.console.cursor()) << round;
+        for (int row = 0; row < host::screen_rows; ++row) {
+            ASSERT_EQ(whole.row_text(row), by_char.row_text(row)) << round << " row " << row;
+        }
+    }
 }
 
 struct LineInputCase {

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "console/format.h"
 #include "support/rom_fixture.h"
 
 namespace {
@@ -215,6 +216,9 @@ TEST(FieldPercentage, StoresTheRightAlignedPercentage) {
     EXPECT_EQ(*values.find("pct_date"), " 25");
     EXPECT_EQ(quarvel::score_text(7), "  7");
     EXPECT_EQ(quarvel::score_text(100), "100");
+    for (int score = -20; score <= 1200; ++score) {
+        EXPECT_EQ(quarvel::score_text(score), console::format_text("%3d", {score})) << score;
+    }
 }
 
 struct VerdictCase {
@@ -424,8 +428,8 @@ TEST(RankRecords, NoCandidatesGivesNothing) {
 }
 
 // A table of many records (more than one run of candidates), with many scores shared and
-// names repeated: the ranking, its first entries alone, and every score are the same
-// however many threads score them.
+// names repeated: the ranking, its first entries alone, every score and the exact matches
+// are the same however many threads find them.
 TEST(RankRecords, TheSameOnAnyNumberOfThreads) {
     std::mt19937 random(1209);
     SignatureRecord base = sample_record();
@@ -458,6 +462,18 @@ TEST(RankRecords, TheSameOnAnyNumberOfThreads) {
             ASSERT_EQ(best.size(), std::min(top, one.size()));
             EXPECT_TRUE(std::equal(best.begin(), best.end(), one.begin(), same))
                 << top << " on " << threads;
+        }
+    }
+    const std::vector<quarvel::ExactMatch> exact = quarvel::exact_matches(table, rom, 1);
+    ASSERT_FALSE(exact.empty());
+    for (unsigned threads : {2u, 3u, 0u}) {
+        std::vector<quarvel::ExactMatch> many = quarvel::exact_matches(table, rom, threads);
+        ASSERT_EQ(many.size(), exact.size()) << threads;
+        for (std::size_t k = 0; k < exact.size(); ++k) {
+            EXPECT_EQ(many[k].index, exact[k].index) << threads;
+            EXPECT_EQ(many[k].display_index, exact[k].display_index) << threads;
+            EXPECT_EQ(many[k].score, exact[k].score) << threads;
+            EXPECT_EQ(many[k].machine_crc, exact[k].machine_crc) << threads;
         }
     }
     std::vector<std::size_t> all(table.records.size());
