@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
+#include "host/anonymous_file.h"
 #include "host/files.h"
 
 namespace host {
@@ -95,24 +95,20 @@ base::Result<void> pipe_to_command(const std::string& command, std::string_view 
     }
     UniqueFd read_end(pipe_fds[0]);
     UniqueFd write_end(pipe_fds[1]);
-    FILE* errors = std::tmpfile();
+    UniqueFd errors = open_anonymous_file("printer-errors");
     pid_t pid = ::fork();
     if (pid < 0) {
-        int error = errno;
-        if (errors != nullptr) {
-            std::fclose(errors);
-        }
-        return base::Error{"printer |" + command + ": " + errno_text(error)};
+        return base::Error{"printer |" + command + ": " + errno_text(errno)};
     }
     if (pid == 0) {
         ::signal(SIGPIPE, SIG_DFL);
         ::dup2(read_end.get(), STDIN_FILENO);
-        int null_fd = ::open("/dev/null", O_WRONLY);
+        int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (null_fd >= 0) {
             ::dup2(null_fd, STDOUT_FILENO);
         }
-        if (errors != nullptr) {
-            ::dup2(fileno(errors), STDERR_FILENO);
+        if (errors.valid()) {
+            ::dup2(errors.get(), STDERR_FILENO);
         }
         ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
@@ -137,12 +133,11 @@ base::Result<void> pipe_to_command(const std::string& command, std::string_view 
     std::size_t unread = bytes.size() - sent + static_cast<std::size_t>(left_in_pipe);
 
     std::string stderr_text;
-    if (errors != nullptr) {
-        std::rewind(errors);
+    if (errors.valid()) {
         char buffer[512];
-        std::size_t n = std::fread(buffer, 1, sizeof buffer, errors);
-        stderr_text.assign(buffer, n);
-        std::fclose(errors);
+        ssize_t n = ::pread(errors.get(), buffer, sizeof buffer, 0);
+        stderr_text.assign(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+        errors.reset();
     }
     std::string detail = first_line(stderr_text);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && write_error == 0 && unread == 0) {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "host/anonymous_file.h"
 #include "host/cp437.h"
 #include "host/files.h"
 
@@ -63,18 +63,6 @@ std::optional<fs::path> find_command(const std::string& name) {
         }
     }
     return std::nullopt;
-}
-
-// An anonymous file for a child's output: nothing to remove afterwards, and the child
-// is never stopped by a full pipe. -1 when none can be made.
-int open_output_file() {
-    int fd = ::memfd_create("command-output", MFD_CLOEXEC);
-    if (fd >= 0) {
-        return fd;
-    }
-    const char* dir = std::getenv("TMPDIR");
-    return ::open(dir != nullptr && *dir != '\0' ? dir : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC,
-                  0600);
 }
 
 // The last line that is not blank in the last bytes of the child's output.
@@ -166,11 +154,13 @@ int Host::run_command(const std::string& command_line) {
     ::sigaction(SIGINT, &ignore, &old_int);
     ::sigaction(SIGQUIT, &ignore, &old_quit);
 
-    int output = open_output_file();
+    // The child's output goes to an anonymous file: nothing to remove afterwards, and the
+    // child is never stopped by a full pipe.
+    UniqueFd output = open_anonymous_file("command-output");
     int status = -1;
     pid_t pid = ::fork();
     if (pid == 0) {
-        int sink = output >= 0 ? output : ::open("/dev/null", O_WRONLY);
+        int sink = output.valid() ? output.get() : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (sink >= 0) {
             ::dup2(sink, STDOUT_FILENO);  // dup2 clears close-on-exec on the copies
             ::dup2(sink, STDERR_FILENO);
@@ -204,10 +194,7 @@ int Host::run_command(const std::string& command_line) {
         exit_code = WEXITSTATUS(status);
     }
     capture_status_ = static_cast<std::uint8_t>(exit_code);  // 0-255; 0 for success
-    command_message_ = cp437_from_utf8(last_line_of(output));
-    if (output >= 0) {
-        ::close(output);
-    }
+    command_message_ = cp437_from_utf8(last_line_of(output.get()));
     return exit_code;
 }
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+
+#include "host/anonymous_file.h"
 
 namespace host {
 
@@ -307,23 +308,13 @@ bool stderr_is_terminal() {
     return ::isatty(STDERR_FILENO) && ::tcgetsid(STDERR_FILENO) == ::getsid(0);
 }
 
-UniqueFd anonymous_file() {
-    int fd = ::memfd_create("held-back-stderr", MFD_CLOEXEC);
-    if (fd >= 0) {
-        return UniqueFd(fd);
-    }
-    const char* dir = std::getenv("TMPDIR");
-    return UniqueFd(::open(dir != nullptr && *dir != '\0' ? dir : "/tmp",
-                           O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-}
-
 }  // namespace
 
 void HeldBackStderr::start() {
     if (!stderr_is_terminal()) {
         return;
     }
-    UniqueFd capture = anonymous_file();
+    UniqueFd capture = open_anonymous_file("held-back-stderr");
     UniqueFd real(capture.valid() ? ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3) : -1);
     if (!capture.valid() || !real.valid()) {
         return;

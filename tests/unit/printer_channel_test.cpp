@@ -103,6 +103,20 @@ TEST(PrinterChannelRetry, AFailedFlushSendsEverythingOnTheNextTry) {
     EXPECT_EQ(dir.read("spool/taken.out"), "one\r\ntwo\r\n");
 }
 
+// The printer command holds its input, a null output and the file that collects its
+// errors, and no other descriptor of the program: it sees what a command that system()
+// starts sees.
+TEST(PrinterChannelCommand, InheritsNoDescriptorOfTheProgram) {
+    TempDir dir;
+    ASSERT_EQ(std::system("ls /proc/self/fd > expected.txt"), 0);
+    host::TextChannel printer =
+        host::TextChannel::open_printer("|cat > /dev/null; ls /proc/self/fd > seen.txt");
+    printer.write("one line\n");
+    base::Result<void> flushed = printer.flush();
+    ASSERT_TRUE(flushed) << flushed.error().message;
+    EXPECT_EQ(dir.read("seen.txt"), dir.read("expected.txt"));
+}
+
 // A device that takes part of the output and then fails, as a disk that fills up does:
 // what it took is not sent again on the retry, so nothing appears twice.
 struct PartialCase {
