@@ -516,9 +516,16 @@ BiosKey TerminalBackend::read_key() {
     }
 }
 
-// Writes to the terminal while it is ours; a stop halfway through a large update leaves
-// the rest unsent (the update after it repaints everything).
+// Writes to the terminal while it is ours. A stop (SIGTSTP) waits until the bytes are out:
+// its handler gives the terminal back, and doing that halfway would put the restore after
+// half an escape sequence, and the rest of the update on the shell's screen once the
+// program is continued.
 void TerminalBackend::send(std::string_view bytes) {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigset_t old_mask;
+    ::sigprocmask(SIG_BLOCK, &stop, &old_mask);
     while (!bytes.empty() && !terminal_state.suspended && !terminal_state.released) {
         ssize_t n = ::write(tty_.get(), bytes.data(), bytes.size());
         if (n < 0) {
@@ -530,10 +537,11 @@ void TerminalBackend::send(std::string_view bytes) {
                 ::poll(&p, 1, 100);
                 continue;
             }
-            return;
+            break;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
 }
 
 void TerminalBackend::beep() {
