@@ -42,12 +42,12 @@ std::string without_padding(const std::string& text) {
 
 // A string capability of the loaded entry, without padding; empty when there is no entry
 // or it lacks the capability.
-std::string capability(bool have_terminfo, const char* name) {
-    return have_terminfo ? without_padding(terminfo::string_capability(name)) : std::string();
+std::string capability(const char* name) {
+    return without_padding(terminfo::string_capability(name));
 }
 
-std::string capability_or(bool have_terminfo, const char* name, const char* fallback) {
-    std::string value = capability(have_terminfo, name);
+std::string capability_or(const char* name, const char* fallback) {
+    std::string value = capability(name);
     return value.empty() ? std::string(fallback) : value;
 }
 
@@ -92,7 +92,7 @@ ColourMode colour_mode(bool have_terminfo) {
     if (no_color_requested()) {
         return ColourMode::monochrome;
     }
-    int colours = have_terminfo ? terminfo::number_capability("colors") : -1;
+    int colours = terminfo::number_capability("colors");
     if (have_terminfo && colours < 8) {
         return ColourMode::monochrome;
     }
@@ -141,10 +141,8 @@ base::Result<TerminalProfile> profile_terminal() {
     std::string leave_line_drawing;
     if (!profile.caps.utf8) {
         std::string acsc = have_terminfo ? terminfo::string_capability("acsc") : vt100_acsc;
-        enter_line_drawing = have_terminfo ? capability(have_terminfo, "smacs")
-                                           : std::string(vt100_enter_line_drawing);
-        leave_line_drawing = have_terminfo ? capability(have_terminfo, "rmacs")
-                                           : std::string(vt100_leave_line_drawing);
+        enter_line_drawing = have_terminfo ? capability("smacs") : vt100_enter_line_drawing;
+        leave_line_drawing = have_terminfo ? capability("rmacs") : vt100_leave_line_drawing;
         if (!acsc.empty() && !enter_line_drawing.empty() && !leave_line_drawing.empty()) {
             profile.caps.line_drawing =
                 line_drawing_from_acsc(acsc, enter_line_drawing, leave_line_drawing);
@@ -153,29 +151,28 @@ base::Result<TerminalProfile> profile_terminal() {
         }
     }
 
-    std::string alternate_on = capability(have_terminfo, "smcup");
-    std::string alternate_off = capability(have_terminfo, "rmcup");
+    std::string alternate_on = capability("smcup");
+    std::string alternate_off = capability("rmcup");
     if (xterm_like) {
         alternate_on = "\x1b[?1049h";
         alternate_off = "\x1b[?1049l";
     }
     profile.alternate_screen = !alternate_on.empty();
 
-    std::string keypad_on = capability(have_terminfo, "smkx");
-    std::string keypad_off = capability(have_terminfo, "rmkx");
+    std::string keypad_on = capability("smkx");
+    std::string keypad_off = capability("rmkx");
     std::string enable_line_drawing =
-        profile.caps.line_drawing ? capability(have_terminfo, "enacs") : std::string();
+        profile.caps.line_drawing ? capability("enacs") : std::string();
 
     profile.enter = alternate_on + keypad_on + enable_line_drawing + auto_wrap_off;
-    profile.restore = capability_or(have_terminfo, "sgr0", "\x1b[0m") + leave_line_drawing +
-                      auto_wrap_on + capability_or(have_terminfo, "cnorm", "\x1b[?25h") +
-                      keypad_off;
+    profile.restore = capability_or("sgr0", "\x1b[0m") + leave_line_drawing + auto_wrap_on +
+                      capability_or("cnorm", "\x1b[?25h") + keypad_off;
     if (profile.alternate_screen) {
         profile.restore += alternate_off;
     } else {
         // No screen of its own to leave: the program's screen is cleared instead, so the
         // shell goes on on a clean one, as after leaving an alternate screen.
-        profile.restore += capability_or(have_terminfo, "clear", "\x1b[H\x1b[2J");
+        profile.restore += capability_or("clear", "\x1b[H\x1b[2J");
     }
     return profile;
 }
