@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 
 namespace host {
 
@@ -66,9 +65,11 @@ std::optional<RegionScroll> plan_region_scroll(const VideoMemory& shown, const V
     }
     std::array<std::uint64_t, screen_rows> shown_hash{};
     std::array<std::uint64_t, screen_rows> video_hash{};
+    std::array<int, screen_rows> fill{};  // the cells to write on each row if it comes in
     for (int row = 0; row < screen_rows; ++row) {
         shown_hash[static_cast<std::size_t>(row)] = row_hash(shown, row);
         video_hash[static_cast<std::size_t>(row)] = row_hash(video, row);
+        fill[static_cast<std::size_t>(row)] = cells_to_fill(video, row, blank);
     }
 
     Plan best;
@@ -76,7 +77,7 @@ std::optional<RegionScroll> plan_region_scroll(const VideoMemory& shown, const V
     // the move sees it into a screen row: the screen itself for a move up, the screen
     // upside down for a move down, so that one walk serves both. The band's moved rows
     // are top..last, the rows that come in last + 1..last + rows.
-    auto try_move = [&](int rows, const std::function<int(int)>& at) {
+    auto try_move = [&](int rows, auto at) {
         int run = 0;  // the best saving of moved rows ending at the current one
         int run_top = 0;
         for (int last = 0; last + rows <= last_row; ++last) {
@@ -91,7 +92,8 @@ std::optional<RegionScroll> plan_region_scroll(const VideoMemory& shown, const V
             }
             int saved = run - cost_cells;
             for (int k = last + 1; k <= last + rows; ++k) {
-                saved += stay[static_cast<std::size_t>(at(k))] - cells_to_fill(video, at(k), blank);
+                saved +=
+                    stay[static_cast<std::size_t>(at(k))] - fill[static_cast<std::size_t>(at(k))];
             }
             if (saved > best.saved) {
                 const int first = at(run_top);
