@@ -151,6 +151,17 @@ constexpr std::array<std::pair<std::uint8_t, char>, 52> vt100_graphics = {{
     {0xFA, '~'},                                         // centred dot
 }};
 
+// The letter for every byte, 0 where none draws it.
+constexpr std::array<char, 256> make_vt100_graphic_table() {
+    std::array<char, 256> table{};
+    for (const auto& [cp437, letter] : vt100_graphics) {
+        table[cp437] = letter;
+    }
+    return table;
+}
+
+constexpr std::array<char, 256> vt100_graphic_table = make_vt100_graphic_table();
+
 }  // namespace
 
 char32_t cp437_to_unicode(std::uint8_t byte) {
@@ -238,12 +249,7 @@ char cp437_to_ascii(std::uint8_t byte) {
 }
 
 char cp437_to_vt100_graphic(std::uint8_t byte) {
-    for (const auto& [cp437, letter] : vt100_graphics) {
-        if (cp437 == byte) {
-            return letter;
-        }
-    }
-    return 0;
+    return vt100_graphic_table[byte];
 }
 
 }  // namespace host
