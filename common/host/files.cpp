@@ -26,8 +26,6 @@ namespace host {
 
 namespace fs = std::filesystem;
 
-namespace {}  // namespace
-
 std::string disk_name(std::string_view dos_name) {
     std::string name;
     name.reserve(dos_name.size());
