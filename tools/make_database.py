@@ -37,7 +37,6 @@ database is left as it was. --check only says whether the database is up to date
 import argparse
 import csv
 import hashlib
-import json
 import os
 import re
 import shutil
@@ -45,16 +44,15 @@ import subprocess
 import sys
 import tempfile
 
+from rom_collection import (IdentifyFailed, format_record_line, identify, interleave,
+                            record_values, segment_of)
+
 FIELD_COUNT = 19
 KEY_FIELD = 4  # bios_sig_file, counted from 0
 ROW_COLUMNS = ("image", "odd", "key", "source", "pc", "bios_id", "bios_id_date", "node")
 KEY_PATTERN = re.compile(r"[A-Z0-9&_-]{1,8}")
 LINE_MAX_CHARS = 1024
 VALUE_MAX_CHARS = 255
-RECORD_PREFIX = 'known_bios("'
-RECORD_SUFFIX = '")'
-SEPARATOR = '","'
-SEGMENT = 65536
 DEFAULT_SOURCE = "Public emulator ROMs"
 MADE_ROUNDS = 4
 
@@ -77,28 +75,12 @@ def value_problem(value):
 
 def split_record_line(line, where):
     """The nineteen values of a known_bios line."""
-    if not (line.startswith(RECORD_PREFIX) and line.endswith(RECORD_SUFFIX)):
+    values = record_values(line)
+    if values is None:
         raise DatabaseError('%s: expected known_bios("...",...,"...")' % where)
-    values = line[len(RECORD_PREFIX):-len(RECORD_SUFFIX)].split(SEPARATOR)
     if len(values) != FIELD_COUNT:
         raise DatabaseError("%s: expected %d values, found %d" % (where, FIELD_COUNT, len(values)))
     return values
-
-
-def format_record_line(values):
-    return RECORD_PREFIX + SEPARATOR.join(values) + RECORD_SUFFIX
-
-
-def segment_of(data):
-    data = data[-SEGMENT:]
-    return b"\xff" * (SEGMENT - len(data)) + data
-
-
-def interleave(even, odd):
-    out = bytearray(len(even) * 2)
-    out[0::2] = even
-    out[1::2] = odd
-    return bytes(out)
 
 
 def read_bytes(path, where):
@@ -185,10 +167,10 @@ def machines_of(entries):
                       for machine, variants in variants_of.items())
 
 
-def run_quarvel(args, command, where, cwd=None):
+def run_quarvel(args, command, where):
     try:
         run = subprocess.run([args.quarvel] + command, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, check=False, cwd=cwd)
+                             stderr=subprocess.PIPE, check=False)
     except OSError as e:
         raise DatabaseError("%s: cannot run %s: %s" % (where, args.quarvel, e))
     return run
@@ -245,20 +227,15 @@ def database_text(records):
 def exact_matches(args, database, paths):
     """For each image path, the keys of the records that identify it exactly, each with
     whether its CRC is equal."""
-    work = tempfile.mkdtemp(prefix="make-database.")
     try:
-        with open(os.path.join(work, "quarvel.dba"), "wb") as f:
-            f.write(database.encode("ascii"))
-        run = run_quarvel(args, ["--identify", "--json", "--top", "0"] + paths, "identify",
-                          cwd=work)
-    finally:
-        shutil.rmtree(work)
-    if run.returncode not in (0, 1):
+        report = identify(args.quarvel, database.encode("ascii"), paths, 0)
+    except OSError as e:
+        raise DatabaseError("identify: cannot run %s: %s" % (args.quarvel, e))
+    except IdentifyFailed as e:
         raise DatabaseError("quarvel --identify failed (exit status %d): %s"
-                            % (run.returncode, run.stderr.decode("utf-8", "replace").strip()))
-    report = json.loads(run.stdout.decode("latin-1"))
-    return {entry["image"]: [(m["bios_sig_file"], m["crc_equal"]) for m in entry["exact"]]
-            for entry in report["images"]}
+                            % (e.status, e.stderr.decode("utf-8", "replace").strip()))
+    return {path: [(m["bios_sig_file"], m["crc_equal"]) for m in entry["exact"]]
+            for path, entry in report.items()}
 
 
 def prepare_rows(args, rows, scratch):

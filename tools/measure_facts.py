@@ -29,6 +29,8 @@ import re
 import subprocess
 import sys
 
+from rom_collection import interleave
+
 # Images whose top 64 KiB is no system BIOS.
 NOT_SYSTEM = {
     "ibmps1es/F80000_DE.BIN", "ibmps1es/F80000_FR.BIN", "ibmps1es/F80000_PT.BIN",
@@ -170,9 +172,7 @@ def main():
             source = "top 8 KiB"
             even = open(os.path.join(pairs_dir, row["even"]), "rb").read()
             odd = open(os.path.join(pairs_dir, row["odd"]), "rb").read()
-            image = bytearray(len(even) * 2)
-            image[0::2], image[1::2] = even, odd
-            maker = segment_maker(bytes(image[-65536:]))
+            maker = segment_maker(interleave(even, odd)[-65536:])
         cases.append((row["even"] + " + odd", report, "system", maker, source,
                       row["bios_variant"]))
 

@@ -54,7 +54,8 @@ import subprocess
 import sys
 import tempfile
 
-SEGMENT = 65536
+from rom_collection import IdentifyFailed, identify, interleave, record_values, segment_of
+
 DATE_OFFSET = 0xFFF5
 JUMP_OFFSET = 0xFFF0
 MODEL_OFFSET = 0xFFFE
@@ -164,18 +165,6 @@ def family_of(maker, texts, date, model):
     return "%s %s" % (maker, year.group(1)[-2:] if year else "?")
 
 
-def segment_of(data):
-    data = data[-SEGMENT:]
-    return b"\xff" * (SEGMENT - len(data)) + data
-
-
-def interleave(even, odd):
-    out = bytearray(len(even) * 2)
-    out[0::2] = even
-    out[1::2] = odd
-    return bytes(out)
-
-
 class Image:
     def __init__(self, name, path, segment, variant="", machine="", collection=True):
         self.name = name
@@ -227,26 +216,20 @@ def read_records(database):
     records = {}
     with open(database, "rb") as f:
         for line in f.read().decode("latin-1").split("\r\n"):
-            if line.startswith('known_bios("'):
-                values = line[len('known_bios("'):-2].split('","')
+            values = record_values(line)
+            if values is not None:
                 records[values[4]] = values
     return records
 
 
-def identify(quarvel, database, images, top):
+def identify_images(quarvel, database, images, top):
     """quarvel's JSON result for every image, by image path."""
-    work = tempfile.mkdtemp(prefix="measure.")
+    with open(database, "rb") as f:
+        text = f.read()
     try:
-        shutil.copy(database, os.path.join(work, "quarvel.dba"))
-        run = subprocess.run([quarvel, "--identify", "--json", "--top", str(top)] +
-                             [image.path for image in images], cwd=work,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
-    finally:
-        shutil.rmtree(work)
-    if run.returncode not in (0, 1):
-        sys.exit("measure_records: quarvel --identify failed: " + run.stderr.decode())
-    result = json.loads(run.stdout.decode("latin-1"))
-    return {entry["image"]: entry for entry in result["images"]}
+        return identify(quarvel, text, [image.path for image in images], top)
+    except IdentifyFailed as e:
+        sys.exit("measure_records: quarvel --identify failed: " + e.stderr.decode())
 
 
 def text_rule_failures(check_texts, database, images):
@@ -279,7 +262,7 @@ def main():
     try:
         images = load_images(args.roms, args.pairs, scratch)
         records = read_records(args.database)
-        results = identify(args.quarvel, args.database, images, 40)
+        results = identify_images(args.quarvel, args.database, images, 40)
         failures, failure_lines = text_rule_failures(args.check_texts, args.database, images)
     finally:
         shutil.rmtree(scratch)
