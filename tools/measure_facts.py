@@ -29,7 +29,7 @@ import re
 import subprocess
 import sys
 
-from rom_collection import interleave
+from rom_collection import interleave, program_path
 
 # Images whose top 64 KiB is no system BIOS.
 NOT_SYSTEM = {
@@ -135,8 +135,8 @@ def family_found(family, facts):
 
 def identify(quarvel, cwd, args):
     env = dict(os.environ, QUARVEL_DATA_DIR=os.path.join(os.path.dirname(__file__), "..", "data"))
-    run = subprocess.run([quarvel, "--identify", "--json", "--top", "0"] + args, cwd=cwd,
-                         env=env, capture_output=True)
+    run = subprocess.run([program_path(quarvel), "--identify", "--json", "--top", "0"] + args,
+                         cwd=cwd, env=env, capture_output=True)
     if run.returncode not in (0, 1):
         sys.exit("quarvel --identify failed: " + run.stderr.decode(errors="replace"))
     return json.loads(run.stdout)["images"]

@@ -43,6 +43,12 @@ def format_record_line(values):
     return RECORD_PREFIX + SEPARATOR.join(values) + RECORD_SUFFIX
 
 
+def program_path(program):
+    """A program named by a path, as it is found from another folder; a bare name is looked
+    for on the PATH."""
+    return os.path.abspath(program) if os.sep in program else program
+
+
 class IdentifyFailed(Exception):
     """quarvel --identify ended with a status other than 0 or 1."""
 
@@ -61,7 +67,9 @@ def identify(quarvel, database, paths, top):
     try:
         with open(os.path.join(work, "quarvel.dba"), "wb") as f:
             f.write(database)
-        run = subprocess.run([quarvel, "--identify", "--json", "--top", str(top)] + paths,
+        # Paths as quarvel sees them from its own folder.
+        given = {os.path.abspath(path): path for path in paths}
+        run = subprocess.run([program_path(quarvel), "--identify", "--json", "--top", str(top)] + list(given),
                              cwd=work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                              check=False)
     finally:
@@ -69,4 +77,4 @@ def identify(quarvel, database, paths, top):
     if run.returncode not in (0, 1):
         raise IdentifyFailed(run.returncode, run.stderr)
     report = json.loads(run.stdout.decode("latin-1"))
-    return {entry["image"]: entry for entry in report["images"]}
+    return {given[entry["image"]]: entry for entry in report["images"]}
