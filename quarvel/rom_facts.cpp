@@ -1001,30 +1001,34 @@ std::vector<std::string> image_dates(const RomImage& rom, const std::vector<Run>
     return dates;
 }
 
+// --- Kinds -----------------------------------------------------------------------------
+
+// What a kind is called, and what --identify says of an image of that kind.
+struct KindWords {
+    std::string_view name;
+    std::string_view note;
+};
+
+KindWords kind_words(RomKind kind) {
+    switch (kind) {
+        case RomKind::system:
+            return {"system", ""};
+        case RomKind::half:
+            return {"half", "one half of an interleaved pair: give both halves with --interleave"};
+        case RomKind::other:
+            break;
+    }
+    return {"other", "not a system BIOS image"};
+}
+
 }  // namespace
 
 std::string_view rom_kind_name(RomKind kind) {
-    switch (kind) {
-        case RomKind::system:
-            return "system";
-        case RomKind::half:
-            return "half";
-        case RomKind::other:
-            break;
-    }
-    return "other";
+    return kind_words(kind).name;
 }
 
 std::string_view rom_kind_note(RomKind kind) {
-    switch (kind) {
-        case RomKind::system:
-            return "";
-        case RomKind::half:
-            return "one half of an interleaved pair: give both halves with --interleave";
-        case RomKind::other:
-            break;
-    }
-    return "not a system BIOS image";
+    return kind_words(kind).note;
 }
 
 RomKind rom_kind(const RomImage& rom) {
