@@ -355,11 +355,7 @@ CliOutput run_make_record(const host::RomFiles& files, const std::optional<std::
         }
         others.push_back(other.value().bytes);
     }
-    ImageHints hints{facts.maker,
-                     {facts.version.offset, facts.version.text},
-                     {facts.id_string.offset, facts.id_string.text},
-                     facts.id_date};
-    records::SignatureRecord record = make_record(window.bytes, start, labels, others, hints);
+    records::SignatureRecord record = make_record(window.bytes, start, labels, others, facts);
     if (auto writable = records::check_signature_values(record); !writable) {
         return failure(named + ": " + writable.error().message);
     }

@@ -154,7 +154,7 @@ std::string json_facts(const RomFacts& facts) {
     auto text_or_null = [](const std::string& text) {
         return text.empty() ? std::string("null") : json_string(text);
     };
-    auto address_or_null = [](const FactText& text) {
+    auto address_or_null = [](const RomText& text) {
         return text.text.empty() ? std::string("null") : json_string(address_text(text.offset));
     };
     std::string dates;

@@ -563,7 +563,7 @@ std::uint16_t image_range_start(const RomImage& rom, std::size_t image_bytes) {
 }
 
 FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
-                                std::span<const RomImage> unlike, const ImageHints& hints) {
+                                std::span<const RomImage> unlike, const RomFacts& facts) {
     std::vector<RomText> runs = value_runs(rom, range_start);
     std::vector<Place> places = foreign_places(rom);
     FoundTexts found;
@@ -594,7 +594,7 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
     // carries for compatibility are not its own.
     std::vector<Candidate> copyrights =
         own_texts(rom, marked_candidates(runs, TextKind::copyright), places);
-    found.maker = hints.maker.empty() ? own_maker(copyrights) : hints.maker;
+    found.maker = facts.maker.empty() ? own_maker(copyrights) : facts.maker;
     std::erase_if(copyrights, [&](const Candidate& candidate) {
         std::string_view maker = maker_named_in(candidate.text.text);
         return !found.maker.empty() && !maker.empty() && maker != found.maker;
@@ -614,7 +614,7 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
         if (is_id_string(candidate.text.text)) {
             candidate.score += 2000;
         }
-        if (stands_in(candidate.text, hints.id_string)) {
+        if (stands_in(candidate.text, facts.id_string)) {
             candidate.score += 3000;
         }
     }
@@ -628,7 +628,7 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
         own_texts(rom, marked_candidates(runs, TextKind::revision), places);
     for (Candidate& candidate : revisions) {
         candidate.score += revision_bonus(candidate.text.text, found.maker);
-        if (stands_in(candidate.text, hints.version)) {
+        if (stands_in(candidate.text, facts.version)) {
             candidate.score += 3000;
         }
     }
@@ -689,15 +689,20 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
     return found;
 }
 
-std::string bios_id_of(const FoundTexts& found, const ImageHints& hints) {
+FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
+                                std::span<const RomImage> unlike) {
+    return find_signature_texts(rom, range_start, unlike, read_rom_facts(rom, 0, std::nullopt));
+}
+
+std::string bios_id_of(const FoundTexts& found, const RomFacts& facts) {
     // The version text names the BIOS, else the identification line or part number; the
     // maker goes first
     // unless the text names it already. Without either, the maker and the BIOS date, by
     // which makers such as AMI name their cores.
     auto usable = [](const std::string& text) { return !text.empty() && check_text_rule(text); };
-    std::string name = usable(hints.version.text)     ? hints.version.text
+    std::string name = usable(facts.version.text)     ? facts.version.text
                        : !found.version.empty()       ? found.version
-                       : usable(hints.id_string.text) ? hints.id_string.text
+                       : usable(facts.id_string.text) ? facts.id_string.text
                                                       : found.id_string;
     // IBM names its ROMs by part number ("5700051").
     std::string_view part = found.part_number.text;
@@ -719,9 +724,9 @@ std::string bios_id_of(const FoundTexts& found, const ImageHints& hints) {
     return database_safe_text(id, made_text_max_chars);
 }
 
-std::string board_bios_date(const FoundTexts& found, const ImageHints& hints) {
-    if (is_bios_date(hints.id_date)) {
-        return hints.id_date;
+std::string board_bios_date(const FoundTexts& found, const RomFacts& facts) {
+    if (is_bios_date(facts.id_date)) {
+        return facts.id_date;
     }
     std::string_view id = found.id_string;
     if (id.size() > date_chars && is_bios_date(id.substr(0, date_chars))) {
@@ -753,8 +758,8 @@ std::string linear_address_text(std::uint16_t offset) {
 
 records::SignatureRecord make_record(const RomImage& rom, std::uint16_t range_start,
                                      const RecordLabels& labels, std::span<const RomImage> unlike,
-                                     const ImageHints& hints) {
-    FoundTexts found = find_signature_texts(rom, range_start, unlike, hints);
+                                     const RomFacts& facts) {
+    FoundTexts found = find_signature_texts(rom, range_start, unlike, facts);
     std::string range_address = linear_address_text(range_start);
     auto address_of = [&range_address](const RomText& text) {
         return text.text.empty() ? range_address : linear_address_text(text.offset);
@@ -762,9 +767,9 @@ records::SignatureRecord make_record(const RomImage& rom, std::uint16_t range_st
 
     records::SignatureRecord record;
     record.pc = database_safe_text(labels.image_name, made_text_max_chars);
-    record.bios_id = bios_id_of(found, hints);
+    record.bios_id = bios_id_of(found, facts);
     record.source = "quarvel --make-record";
-    record.bios_id_date = board_bios_date(found, hints);
+    record.bios_id_date = board_bios_date(found, facts);
     record.bios_sig_file = labels.key;
     record.addr_date = address_of(found.date);
     record.date = found.date.text;
@@ -781,6 +786,11 @@ records::SignatureRecord make_record(const RomImage& rom, std::uint16_t range_st
     record.addr_crc = range_address;
     record.crc = crc_text(rom_crc(rom, range_address));
     return record;
+}
+
+records::SignatureRecord make_record(const RomImage& rom, std::uint16_t range_start,
+                                     const RecordLabels& labels, std::span<const RomImage> unlike) {
+    return make_record(rom, range_start, labels, unlike, read_rom_facts(rom, 0, std::nullopt));
 }
 
 std::string default_record_key(std::string_view file_name) {

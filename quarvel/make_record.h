@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "quarvel/rom_facts.h"
 #include "quarvel/rom_reader.h"
 #include "quarvel/rom_texts.h"
 #include "records/signature_db.h"
@@ -36,15 +37,6 @@ struct FoundTexts {
     std::string id_string;  // the maker's identification line; empty when it has none
 };
 
-// What the image says about itself (its facts, as --identify reads them) that the choice
-// of the texts builds on; empty where it does not say.
-struct ImageHints {
-    std::string maker;    // whose BIOS it is ("AMI", "Award", ...)
-    RomText version;      // the BIOS's own version text, where it begins
-    RomText id_string;    // the maker's identification line, where it begins
-    std::string id_date;  // the board BIOS's date the identification line carries (MM/DD/YY)
-};
-
 // Chooses the signature texts between `range_start` and the date at FFF5h, as a person
 // reading the image would: the date at FFF5h when it has the shape of a BIOS date (else the
 // first date-shaped text, else the printable bytes there); the copyright notice of the
@@ -57,23 +49,25 @@ struct ImageHints {
 // `unlike` are other images the record must not identify: among texts of a field's shape,
 // one that tells more of them apart (they do not hold it at its place) is taken first, and
 // while some are still alike, the compatibility text gives way to a message that tells them
-// apart. With `hints`, the maker they name decides whose copyright notice is the BIOS's own,
-// and a text of the identification line or the version that stands where the hints say is
-// taken first for the part number and the OEM revision. Texts hold only bytes 20h-7Eh,
-// never a double quote or a backslash.
+// apart. The image's `facts` say whose BIOS it is, which decides whose copyright notice is
+// the BIOS's own, and a text of the identification line or the version that stands where
+// the facts say is taken first for the part number and the OEM revision. Texts hold only
+// bytes 20h-7Eh, never a double quote or a backslash.
 FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
-                                std::span<const RomImage> unlike = {},
-                                const ImageHints& hints = {});
+                                std::span<const RomImage> unlike, const RomFacts& facts);
+// The same with the facts read from the image.
+FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
+                                std::span<const RomImage> unlike = {});
 
 // The bios_id of a record with these texts: the maker and its version text, else its
-// identification line (or IBM's part number), else the maker and the BIOS date. The hints'
+// identification line (or IBM's part number), else the maker and the BIOS date. The facts'
 // version and identification line, where the image has them, go before those found.
-std::string bios_id_of(const FoundTexts& found, const ImageHints& hints = {});
+std::string bios_id_of(const FoundTexts& found, const RomFacts& facts);
 
 // The bios_id_date: the board BIOS's own date where the identification line holds one
-// (the hints' date; else Award's line begins with it, AMI's fifth group is MMDDYY), else
+// (the facts' date; else Award's line begins with it, AMI's fifth group is MMDDYY), else
 // the BIOS date.
-std::string board_bios_date(const FoundTexts& found, const ImageHints& hints = {});
+std::string board_bios_date(const FoundTexts& found, const RomFacts& facts);
 
 // The address text of an offset: the five-digit linear address, "FFFF5" for FFF5h.
 std::string linear_address_text(std::uint16_t offset);
@@ -83,11 +77,14 @@ struct RecordLabels {
     std::string image_name;  // shown as the machine until the maintainer names it
 };
 
-// The whole record for an image.
+// The whole record for an image, of its texts as find_signature_texts chooses them.
+records::SignatureRecord make_record(const RomImage& rom, std::uint16_t range_start,
+                                     const RecordLabels& labels, std::span<const RomImage> unlike,
+                                     const RomFacts& facts);
+// The same with the facts read from the image.
 records::SignatureRecord make_record(const RomImage& rom, std::uint16_t range_start,
                                      const RecordLabels& labels,
-                                     std::span<const RomImage> unlike = {},
-                                     const ImageHints& hints = {});
+                                     std::span<const RomImage> unlike = {});
 
 // A key made from an image's file name: the base name without its extension, in upper
 // case, characters other than letters, digits, '-' and '_' as '_', cut to 8 characters.

@@ -709,7 +709,7 @@ std::string version_words(std::string_view text) {
 }
 
 struct VersionCandidate {
-    FactText text;
+    RomText text;
     int score = 0;
 };
 
@@ -824,7 +824,7 @@ std::vector<VersionCandidate> version_candidates(const std::vector<Run>& runs,
 
 // AMI's compressed BIOSes carry only their core's version readably: "AMIBIOSC0626" is
 // AMIBIOS 6.26.
-FactText ami_core_version(const std::vector<Run>& runs) {
+RomText ami_core_version(const std::vector<Run>& runs) {
     for (const Run& run : runs) {
         std::size_t at = run.text.find("AMIBIOSC");
         if (at == std::string::npos || at + 12 > run.text.size()) {
@@ -843,8 +843,8 @@ FactText ami_core_version(const std::vector<Run>& runs) {
     return {};
 }
 
-FactText choose_version(const std::vector<Run>& runs, const std::string& maker,
-                        const std::vector<Claim>& claims) {
+RomText choose_version(const std::vector<Run>& runs, const std::string& maker,
+                       const std::vector<Claim>& claims) {
     std::vector<VersionCandidate> candidates = version_candidates(runs, maker, claims);
     const VersionCandidate* best = nullptr;
     for (const VersionCandidate& candidate : candidates) {

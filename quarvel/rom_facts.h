@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "quarvel/rom_reader.h"
+#include "quarvel/rom_texts.h"
 
 namespace quarvel {
 
@@ -29,30 +30,24 @@ std::string_view rom_kind_name(RomKind kind);
 // system image.
 std::string_view rom_kind_note(RomKind kind);
 
-// A text of the image and the offset in segment F000h where it begins. A text put together
-// from a name and the number that follows it a few bytes on ("PhoenixBIOS" and "1.03 Rev.
-// 1.09.842") begins at the name, but is not one run of bytes there.
-struct FactText {
-    std::uint16_t offset = 0;
-    // Printable ASCII, and the accented letters of code page 437 (80h-A5h) that stand
-    // inside a name ("Köhlmann"); empty when the image has none.
-    std::string text;
-};
-
+// The texts of the facts are printable ASCII, and the accented letters of code page 437
+// (80h-A5h) that stand inside a name ("Köhlmann"), each at the offset in segment F000h where
+// it begins. A text put together from a name and the number that follows it a few bytes
+// on ("PhoenixBIOS" and "1.03 Rev. 1.09.842") begins at the name, but is not one run of
+// bytes there.
 struct RomFacts {
     RomKind kind = RomKind::other;
     // The BIOS maker's short name ("AMI", "Award", "Phoenix", "MR BIOS", "IBM", "Compaq"),
     // from the BIOS's own copyright and sign-on texts, not those of a ROM BASIC or an
-    // option ROM inside the image, in the characters of FactText. Empty when the image
-    // does not say.
+    // option ROM inside the image. Empty when the image does not say.
     std::string maker;
     // The BIOS's own version text, whole ("Award Modular BIOS v4.51PG", "PhoenixBIOS 4.0
     // Release 6.0"); empty when there is none.
-    FactText version;
+    RomText version;
     // The maker's BIOS identification line: AMI's dash-separated BIOS ID, Award's
     // part-number line, Acer's BIOS ID ("ACR35E00-I07-980217-R01-D1"). Empty when there is
     // none.
-    FactText id_string;
+    RomText id_string;
     // The date the identification line carries, as MM/DD/YY: the board BIOS's own date,
     // where the date at FFFF5h is the core's. Empty when there is none.
     std::string id_date;
