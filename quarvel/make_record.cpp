@@ -464,43 +464,6 @@ std::vector<Candidate> own_texts(const RomImage& rom, std::vector<Candidate> can
     return candidates;
 }
 
-// Whose BIOS the image is, as its copyright notices say: the maker they name most, a notice
-// with a year counting twice.
-std::string own_maker(const std::vector<Candidate>& copyrights) {
-    std::vector<std::pair<std::string_view, int>> votes;
-    for (const Candidate& candidate : copyrights) {
-        std::string_view maker = maker_named_in(candidate.text.text);
-        if (maker.empty()) {
-            continue;
-        }
-        int weight = has_year(candidate.text.text) ? 2 : 1;
-        auto found = std::find_if(votes.begin(), votes.end(),
-                                  [&](const auto& vote) { return vote.first == maker; });
-        if (found == votes.end()) {
-            votes.emplace_back(maker, weight);
-        } else {
-            found->second += weight;
-        }
-    }
-    // A core that BIOS makers license to board and system makers goes before the licensee
-    // ("(C) 1986 AMI" in a Dell BIOS, Phoenix's notice in a Samsung one); IBM goes last.
-    auto rank = [](std::string_view maker) {
-        static constexpr std::string_view cores[] = {
-            "AMI", "Award", "Phoenix", "MR BIOS", "Quadtel", "Chips and Technologies", "DTK"};
-        bool core = std::find(std::begin(cores), std::end(cores), maker) != std::end(cores);
-        return core ? 2 : maker == "IBM" ? 0 : 1;
-    };
-    const std::pair<std::string_view, int>* best = nullptr;
-    for (const auto& vote : votes) {
-        bool better = best == nullptr || rank(vote.first) > rank(best->first) ||
-                      (rank(vote.first) == rank(best->first) && vote.second > best->second);
-        if (better) {
-            best = &vote;
-        }
-    }
-    return best == nullptr ? std::string() : std::string(best->first);
-}
-
 // A maker's identification line: Award's, which begins with the BIOS date
 // ("07/18/94-OPTI-571/822-2A5ULT40-00"), or AMI's of five dash-separated groups or more
 // ("40-0100-001259-00101111-060692-ET4000-0").
@@ -594,7 +557,7 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
     // carries for compatibility are not its own.
     std::vector<Candidate> copyrights =
         own_texts(rom, marked_candidates(runs, TextKind::copyright), places);
-    found.maker = facts.maker.empty() ? own_maker(copyrights) : facts.maker;
+    found.maker = facts.maker;
     std::erase_if(copyrights, [&](const Candidate& candidate) {
         std::string_view maker = maker_named_in(candidate.text.text);
         return !found.maker.empty() && !maker.empty() && maker != found.maker;
@@ -661,12 +624,6 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
         found.copyright.text.empty() && found.oem_revision.text.empty()) {
         found.compatibility = choose(messages);
         found.part_number = choose(messages);
-    }
-    // Without a copyright notice of its maker, the maker its other texts name ("AMIBIOSC0626").
-    for (const RomText* text : {&found.oem_revision, &found.part_number, &found.compatibility}) {
-        if (found.maker.empty()) {
-            found.maker = std::string(maker_named_in(text->text));
-        }
     }
     // Images still alike: the compatibility text, which says least of the four, gives way to
     // a message that tells some of them apart.

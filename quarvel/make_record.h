@@ -32,7 +32,7 @@ struct FoundTexts {
     RomText compatibility;
     RomText copyright;
     RomText oem_revision;
-    std::string maker;      // whose BIOS it is, as its own texts say; empty: unknown
+    std::string maker;      // whose BIOS it is, as its facts say; empty: unknown
     std::string version;    // the BIOS's own version text; empty when it shows none
     std::string id_string;  // the maker's identification line; empty when it has none
 };
