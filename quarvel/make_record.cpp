@@ -464,17 +464,6 @@ std::vector<Candidate> own_texts(const RomImage& rom, std::vector<Candidate> can
     return candidates;
 }
 
-// A maker's identification line: Award's, which begins with the BIOS date
-// ("07/18/94-OPTI-571/822-2A5ULT40-00"), or AMI's of five dash-separated groups or more
-// ("40-0100-001259-00101111-060692-ET4000-0").
-bool is_id_string(std::string_view text) {
-    if (text.size() > date_chars && is_bios_date(text.substr(0, date_chars)) &&
-        text[date_chars] == '-') {
-        return true;
-    }
-    return std::count(text.begin(), text.end(), '-') >= 4 && is_digit(text.front());
-}
-
 // AMI's core identifier, AMIBIOSC and four digits of its version ("AMIBIOSC0627"), which
 // images whose body is packed carry in the clear.
 std::vector<Candidate> ami_identifiers(const std::vector<RomText>& runs) {
@@ -571,20 +560,14 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
     }
     found.copyright = choose(copyrights);
 
-    // The maker's identification line, else a part number.
+    // The maker's identification line, which the facts name, else a part number.
     std::vector<Candidate> part_numbers = own_texts(rom, part_number_candidates(runs), places);
     for (Candidate& candidate : part_numbers) {
-        if (is_id_string(candidate.text.text)) {
-            candidate.score += 2000;
-        }
         if (stands_in(candidate.text, facts.id_string)) {
             candidate.score += 3000;
         }
     }
     found.part_number = choose(part_numbers);
-    if (is_id_string(found.part_number.text)) {
-        found.id_string = found.part_number.text;
-    }
 
     // The BIOS's own version text, else AMI's core identifier.
     std::vector<Candidate> revisions =
@@ -598,7 +581,6 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
     std::vector<Candidate> identifiers = own_texts(rom, ami_identifiers(runs), places);
     revisions.insert(revisions.end(), identifiers.begin(), identifiers.end());
     found.oem_revision = choose(revisions);
-    found.version = found.oem_revision.text;
 
     std::vector<Candidate> compatibilities =
         own_texts(rom, marked_candidates(runs, TextKind::compatibility), places);
@@ -652,15 +634,14 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
 }
 
 std::string bios_id_of(const FoundTexts& found, const RomFacts& facts) {
-    // The version text names the BIOS, else the identification line or part number; the
-    // maker goes first
-    // unless the text names it already. Without either, the maker and the BIOS date, by
-    // which makers such as AMI name their cores.
+    // The version text names the BIOS, else the identification line or IBM's part number;
+    // the maker goes first unless the text names it already. Without either, the maker and
+    // the BIOS date, by which makers such as AMI name their cores.
     auto usable = [](const std::string& text) { return !text.empty() && check_text_rule(text); };
-    std::string name = usable(facts.version.text)     ? facts.version.text
-                       : !found.version.empty()       ? found.version
-                       : usable(facts.id_string.text) ? facts.id_string.text
-                                                      : found.id_string;
+    std::string name = usable(facts.version.text)         ? facts.version.text
+                       : !found.oem_revision.text.empty() ? found.oem_revision.text
+                       : usable(facts.id_string.text)     ? facts.id_string.text
+                                                          : std::string();
     // IBM names its ROMs by part number ("5700051").
     std::string_view part = found.part_number.text;
     bool ibm_part = part.size() == 7 && std::count_if(part.begin(), part.end(), is_digit) >= 5;
@@ -682,29 +663,7 @@ std::string bios_id_of(const FoundTexts& found, const RomFacts& facts) {
 }
 
 std::string board_bios_date(const FoundTexts& found, const RomFacts& facts) {
-    if (is_bios_date(facts.id_date)) {
-        return facts.id_date;
-    }
-    std::string_view id = found.id_string;
-    if (id.size() > date_chars && is_bios_date(id.substr(0, date_chars))) {
-        return std::string(id.substr(0, date_chars));  // Award's line begins with it
-    }
-    // AMI's line: its fifth group is the date as MMDDYY.
-    std::vector<std::string_view> groups;
-    for (std::size_t start = 0; start <= id.size();) {
-        std::size_t dash = std::min(id.find('-', start), id.size());
-        groups.push_back(id.substr(start, dash - start));
-        start = dash + 1;
-    }
-    if (groups.size() >= 5 && groups[4].size() == 6) {
-        std::string date = std::string(groups[4].substr(0, 2)) + "/" +
-                           std::string(groups[4].substr(2, 2)) + "/" +
-                           std::string(groups[4].substr(4, 2));
-        if (is_bios_date(date)) {
-            return date;
-        }
-    }
-    return found.date.text;
+    return is_bios_date(facts.id_date) ? facts.id_date : found.date.text;
 }
 
 std::string linear_address_text(std::uint16_t offset) {

@@ -32,9 +32,7 @@ struct FoundTexts {
     RomText compatibility;
     RomText copyright;
     RomText oem_revision;
-    std::string maker;      // whose BIOS it is, as its facts say; empty: unknown
-    std::string version;    // the BIOS's own version text; empty when it shows none
-    std::string id_string;  // the maker's identification line; empty when it has none
+    std::string maker;  // whose BIOS it is, as its facts say; empty: unknown
 };
 
 // Chooses the signature texts between `range_start` and the date at FFF5h, as a person
@@ -65,8 +63,7 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
 std::string bios_id_of(const FoundTexts& found, const RomFacts& facts);
 
 // The bios_id_date: the board BIOS's own date where the identification line holds one
-// (the facts' date; else Award's line begins with it, AMI's fifth group is MMDDYY), else
-// the BIOS date.
+// (the facts' id_date), else the BIOS date.
 std::string board_bios_date(const FoundTexts& found, const RomFacts& facts);
 
 // The address text of an offset: the five-digit linear address, "FFFF5" for FFF5h.
