@@ -464,17 +464,14 @@ std::vector<Candidate> own_texts(const RomImage& rom, std::vector<Candidate> can
     return candidates;
 }
 
-// AMI's core identifier, AMIBIOSC and four digits of its version ("AMIBIOSC0627"), which
-// images whose body is packed carry in the clear.
+// AMI's core identifiers.
 std::vector<Candidate> ami_identifiers(const std::vector<RomText>& runs) {
     std::vector<Candidate> result;
     for (const RomText& run : runs) {
-        for (std::size_t at = run.text.find("AMIBIOSC"); at != std::string::npos;
-             at = run.text.find("AMIBIOSC", at + 1)) {
-            std::string_view digits = std::string_view(run.text).substr(at + 8, 4);
-            if (digits.size() == 4 && std::all_of(digits.begin(), digits.end(), is_digit)) {
-                result.push_back(
-                    {{static_cast<std::uint16_t>(run.offset + at), run.text.substr(at, 12)}, 900});
+        for (std::size_t at = run.text.find(ami_core_mark); at != std::string::npos;
+             at = run.text.find(ami_core_mark, at + 1)) {
+            if (is_ami_core_id_at(run.text, at)) {
+                result.push_back({sub_text(run, at, ami_core_id_chars), 900});
             }
         }
     }

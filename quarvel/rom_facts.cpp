@@ -826,12 +826,12 @@ std::vector<VersionCandidate> version_candidates(const std::vector<Run>& runs,
 // AMIBIOS 6.26.
 RomText ami_core_version(const std::vector<Run>& runs) {
     for (const Run& run : runs) {
-        std::size_t at = run.text.find("AMIBIOSC");
-        if (at == std::string::npos || at + 12 > run.text.size()) {
+        std::size_t at = run.text.find(ami_core_mark);
+        if (at == std::string::npos || !is_ami_core_id_at(run.text, at)) {
             continue;
         }
-        std::string_view digits = std::string_view(run.text).substr(at + 8, 4);
-        if (!std::all_of(digits.begin(), digits.end(), is_digit) || digits[0] != '0') {
+        std::string_view digits = std::string_view(run.text).substr(at + ami_core_mark.size(), 4);
+        if (digits[0] != '0') {
             continue;
         }
         std::string version = "AMIBIOS ";

@@ -167,6 +167,16 @@ bool is_message(std::string_view text) {
     return words >= 4 && words * 2 >= text.size();
 }
 
+bool is_ami_core_id_at(std::string_view text, std::size_t at) {
+    if (at + ami_core_id_chars > text.size() ||
+        text.compare(at, ami_core_mark.size(), ami_core_mark) != 0) {
+        return false;
+    }
+    std::string_view digits =
+        text.substr(at + ami_core_mark.size(), ami_core_id_chars - ami_core_mark.size());
+    return std::all_of(digits.begin(), digits.end(), is_digit);
+}
+
 std::size_t known_start_at(std::string_view text, std::size_t at) {
     static constexpr std::array<std::string_view, 9> starts = {
         "Copyright", "COPYRIGHT", "(C)", "(c)", "Phoenix", "Award", "AMIBIOS", "AMIBOOT", "IBM"};
@@ -302,13 +312,11 @@ std::size_t end_of_text(std::string_view text, std::size_t start) {
             break;
         }
     }
-    // AMI's BIOS identifier, AMIBIOSC and four digits, ends there.
-    if (std::size_t ami = text.substr(0, end).find("AMIBIOSC");
-        ami != std::string_view::npos && ami >= start && ami + 12 < end) {
-        std::string_view digits = text.substr(ami + 8, 4);
-        if (std::all_of(digits.begin(), digits.end(), is_digit)) {
-            end = ami + 12;
-        }
+    // AMI's core identifier ends there.
+    if (std::size_t ami = text.substr(0, end).find(ami_core_mark);
+        ami != std::string_view::npos && ami >= start && ami + ami_core_id_chars < end &&
+        is_ami_core_id_at(text, ami)) {
+        end = ami + ami_core_id_chars;
     }
     while (end > start && text[end - 1] == ' ') {
         --end;
@@ -735,9 +743,9 @@ bool goes_on_after(std::string_view text, std::string_view rest) {
     if (is_upper(next) && (is_lower(last) || (rest.size() > 1 && is_lower(rest[1])))) {
         return false;
     }
-    // AMI's BIOS identifier is AMIBIOSC and four digits; the bytes after it are data.
-    if (std::size_t ami = text.rfind("AMIBIOSC");
-        ami != std::string_view::npos && text.size() == ami + 12) {
+    // The bytes after AMI's core identifier are data.
+    if (std::size_t ami = text.rfind(ami_core_mark);
+        ami != std::string_view::npos && text.size() == ami + ami_core_id_chars) {
         return false;
     }
     return known_start_at(rest, 0) == 0;

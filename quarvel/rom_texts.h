@@ -94,6 +94,14 @@ std::size_t word_chars(std::string_view text);
 // A message: a text that is mostly words.
 bool is_message(std::string_view text);
 
+// AMI's core identifier, AMIBIOSC and four digits of its version ("AMIBIOSC0627"), which
+// images whose body is packed carry in the clear.
+constexpr std::string_view ami_core_mark = "AMIBIOSC";
+constexpr std::size_t ami_core_id_chars = 12;
+
+// Whether AMI's core identifier begins at `at`.
+bool is_ami_core_id_at(std::string_view text, std::size_t at);
+
 // The length of the maker's name or copyright mark that begins at `at`, or 0: "IBM",
 // "AMI" (alone or as AMIBIOS, AMIBOOT), "Award", "Phoenix", "Copyright", "(C)". A string
 // that begins with one is a string of its own, whatever stands before it.
