@@ -16,6 +16,7 @@ struct Run {
     Index p1 = 0;
     Index p2 = 0;
     Index length = 0;
+    bool single = false;  // found where no two characters in a row agree
 };
 
 constexpr std::size_t byte_values = 256;
@@ -298,13 +299,14 @@ Run longest_common_run_short(std::string_view s1, std::string_view s2, const Reg
 }
 
 // A remainder is searched unless one of its ranges is empty or both are one character.
+bool worth_searching(Index a1, Index b1, Index a2, Index b2) {
+    const Index length1 = b1 - a1 + 1;
+    const Index length2 = b2 - a2 + 1;
+    return length1 > 0 && length2 > 0 && length1 + length2 > 2;
+}
+
 bool worth_searching(const Region& r) {
-    Index length1 = r.b1 - r.a1 + 1;
-    Index length2 = r.b2 - r.a2 + 1;
-    if (length1 <= 0 || length2 <= 0) {
-        return false;
-    }
-    return !(length1 == 1 && length2 == 1);
+    return worth_searching(r.a1, r.b1, r.a2, r.b2);
 }
 
 // The runs of the whole texts, regions taken from the stack: `search` gives the longest
@@ -349,6 +351,292 @@ std::uint16_t gestalt(std::string_view s1, std::string_view s2, std::vector<Regi
     return static_cast<std::uint16_t>(matched * 100 / static_cast<std::uint64_t>(l1 + l2));
 }
 
+// --- A second text of at most 64 characters ------------------------------------------------
+//
+// Most regions are settled without trying their starts one by one, from the maximal common
+// runs of the two whole texts ("segments"; those of two or more characters are listed).
+// Within a region a segment is cut to the part inside it, and the scan's run at a start is
+// exactly that cut part when the start is the first of it. So the longest cut part, the
+// first in the scan's order (row, then column) among equally long ones, is the scan's
+// result when the scan reaches its start: every start met before it gives a shorter run.
+// The scan reaches it unless an earlier run in the same row, skipped over whole, covers it;
+// that takes a text that repeats itself, and then the region is searched start by start.
+// When no segment keeps two characters in a region, the first start where the characters
+// agree gives the run.
+
+using ShortRegion = SimilarityShortRegion;
+
+// Texts this long or longer take the general scan: positions and segment counts must fit
+// the short regions' 32-bit fields.
+constexpr std::size_t short_scan_longest_first = std::size_t{1} << 24;
+
+// What the scan of one measurement works from.
+struct ShortScan {
+    std::string_view s1;
+    std::string_view s2;
+    std::uint64_t* rows = nullptr;  // see ShortTables; rows[-1] and rows[l1] are clear
+    // The segments, and after them the lists of those that still matter in the regions
+    // waiting, each a part of one before it (see search_short).
+    SimilaritySegment* segments = nullptr;
+    std::size_t lists_end = 0;            // the lists in use end here
+    std::size_t lists_room = 0;           // and must end before here
+    std::uint64_t* with_pairs = nullptr;  // see ShortTables, made when first needed
+    bool with_pairs_made = false;
+};
+
+// The start-by-start scan of a region.
+[[gnu::noinline]] Run scan_short_region(ShortScan& scan, const ShortRegion& r) {
+    const std::size_t l1 = scan.s1.size();
+    if (!scan.with_pairs_made) {
+        const std::size_t words = l1 / word_bits + 1;
+        std::fill(scan.with_pairs, scan.with_pairs + words, 0);
+        for (std::size_t i = 0; i < l1; ++i) {
+            const std::uint64_t pair = scan.rows[i] & (scan.rows[i + 1] >> 1);
+            scan.with_pairs[i / word_bits] |= static_cast<std::uint64_t>(pair != 0)
+                                              << (i % word_bits);
+        }
+        scan.with_pairs_made = true;
+    }
+    return longest_common_run_short(scan.s1, scan.s2, Region{r.a1, r.b1, r.a2, r.b2},
+                                    ShortTables{scan.rows, scan.with_pairs});
+}
+
+// The longest cut part of the segments from..end in a region, as a number that orders them
+// as the scan meets them: (length - 1) * 2^32 - (row * 64 + column) for a part of two or
+// more characters, so that the longer is greater and, of two as long, the first in the
+// scan's order; at most 0 when no segment keeps two characters. With `keep`, the segments
+// that do are copied to `kept` on; the end of the copies is given back there.
+template <bool keep>
+std::int64_t longest_cut(const SimilaritySegment* from, const SimilaritySegment* const end,
+                         const ShortRegion& r, SimilaritySegment*& kept) {
+    std::int64_t best = 0;
+    SimilaritySegment* out = kept;
+    for (; from != end; ++from) {
+        const SimilaritySegment segment = *from;
+        const std::int32_t first = std::max({segment.row, r.a1, r.a2 - segment.diagonal});
+        const std::int32_t last = std::min({segment.last_row, r.b1, r.b2 - segment.diagonal});
+        const std::int64_t place = std::int64_t{first} * 64 + (first + segment.diagonal);
+        best = std::max(best, std::int64_t{last - first} * (std::int64_t{1} << 32) - place);
+        if constexpr (keep) {
+            *out = segment;
+            out += last > first ? 1 : 0;
+        }
+    }
+    kept = out;
+    return best;
+}
+
+// The longest common run of a region, the first met in the scan among equally long ones.
+// The segments of the region it was cut from are looked at; those that keep two or more
+// characters here are listed for the regions cut from this one, while there is room (a
+// region's list may hold segments that are not in it: they are cut to nothing there).
+Run search_short(ShortScan& scan, ShortRegion& r) {
+    if (r.nothing_in_common) {
+        return Run{};
+    }
+    std::int64_t best_key = 0;
+    if (r.segments_end != r.segments_begin) {
+        const SimilaritySegment* const from = scan.segments + r.segments_begin;
+        const SimilaritySegment* const end = scan.segments + r.segments_end;
+        scan.lists_end = r.segments_end;
+        SimilaritySegment* kept = scan.segments + scan.lists_end;
+        if (scan.lists_end + (r.segments_end - r.segments_begin) < scan.lists_room) {
+            best_key = longest_cut<true>(from, end, r, kept);
+            r.segments_begin = static_cast<std::uint32_t>(scan.lists_end);
+            r.segments_end = static_cast<std::uint32_t>(kept - scan.segments);
+            scan.lists_end = r.segments_end;
+        } else {
+            best_key = longest_cut<false>(from, end, r, kept);
+        }
+    }
+    const Index a1 = r.a1;
+    const Index b1 = r.b1;
+    const Index a2 = r.a2;
+    const Index b2 = r.b2;
+    const std::uint64_t columns = range_bits(0, a2, b2);
+    if (best_key <= 0) {
+        for (Index i = a1; i <= b1; ++i) {
+            if (const std::uint64_t matches = scan.rows[i] & columns; matches != 0) {
+                return Run{i, std::countr_zero(matches), 1, true};
+            }
+        }
+        return Run{};
+    }
+    const std::int64_t span = (best_key + (std::int64_t{1} << 32) - 1) >> 32;
+    const std::int64_t place = span * (std::int64_t{1} << 32) - best_key;
+    const Run found{place / 64, place % 64, span + 1};
+    // The scan along the found run's row, up to its start.
+    std::uint64_t matches = scan.rows[found.p1] & columns;
+    for (Index j = std::countr_zero(matches); j < found.p2; j = std::countr_zero(matches)) {
+        const Index after =
+            j + run_length(scan.s1, scan.s2, found.p1, j, std::min(b1 - found.p1, b2 - j) + 1);
+        if (after > found.p2) {
+            return scan_short_region(scan, r);
+        }
+        matches &= all_bits << after;
+    }
+    return found;
+}
+
+// The segments: pairs that agree where the pair before them on the same diagonal does not,
+// looked for in the rows of `with_starts` (row i: bit i) of a first text of up to 64
+// characters, in every row of a longer one. Gives their number.
+[[gnu::noinline]] std::size_t find_segments(std::string_view s1, std::string_view s2,
+                                            const std::uint64_t* rows, std::uint64_t with_starts,
+                                            std::vector<SimilaritySegment>& segments) {
+    const Index l1 = static_cast<Index>(s1.size());
+    const Index l2 = static_cast<Index>(s2.size());
+    std::size_t count = 0;
+    const bool every_row = l1 > static_cast<Index>(word_bits);
+    for (Index i = every_row ? 0 : std::countr_zero(with_starts); i < l1;) {
+        std::uint64_t starts = rows[i] & (rows[i + 1] >> 1) & ~(rows[i - 1] << 1);
+        if (segments.size() < count + word_bits) {
+            segments.resize(2 * segments.size() + word_bits);
+        }
+        for (; starts != 0; starts &= starts - 1) {
+            const Index j = std::countr_zero(starts);
+            const Index length = run_length(s1, s2, i, j, std::min(l1 - i, l2 - j));
+            segments[count++] =
+                SimilaritySegment{static_cast<std::int32_t>(i), static_cast<std::int32_t>(j - i),
+                                  static_cast<std::int32_t>(i + length - 1)};
+        }
+        if (every_row) {
+            ++i;
+        } else {
+            with_starts &= with_starts - 1;
+            i = with_starts == 0 ? l1 : std::countr_zero(with_starts);
+        }
+    }
+    return count;
+}
+
+// Fills rows[-1..l1] (see ShortTables; the rows before the first and after the last are
+// clear) and lists the segments. `positions` is clear before and after. Gives the number
+// of segments.
+std::size_t make_short_tables(std::string_view s1, std::string_view s2, std::uint64_t* positions,
+                              std::uint64_t* rows, std::vector<SimilaritySegment>& segments) {
+    const auto* const t1 = reinterpret_cast<const std::uint8_t*>(s1.data());
+    const auto* const t2 = reinterpret_cast<const std::uint8_t*>(s2.data());
+    const Index l1 = static_cast<Index>(s1.size());
+    const Index l2 = static_cast<Index>(s2.size());
+    std::uint64_t bit = 1;
+    for (Index j = 0; j < l2; ++j, bit <<= 1) {
+        positions[t2[j]] |= bit;
+    }
+    rows[-1] = 0;
+    rows[l1] = 0;
+    // With the rows, a mask of those where a segment begins (for a first text of up to 64
+    // characters; for a longer one every row is looked at).
+    std::uint64_t row = positions[t1[0]];
+    rows[0] = row;
+    std::uint64_t before = 0;
+    std::uint64_t with_starts = 0;
+    for (Index i = 0; i + 1 < l1; ++i) {
+        const std::uint64_t next = positions[t1[i + 1]];
+        rows[i + 1] = next;
+        const std::uint64_t starts = row & (next >> 1) & ~(before << 1);
+        with_starts |= static_cast<std::uint64_t>(starts != 0) << (i % 64);
+        before = row;
+        row = next;
+    }
+    for (Index j = 0; j < l2; ++j) {
+        positions[t2[j]] = 0;
+    }
+    if (with_starts == 0 && l1 <= static_cast<Index>(word_bits)) {
+        return 0;
+    }
+    return find_segments(s1, s2, rows, with_starts, segments);
+}
+
+std::uint16_t short_similarity(std::string_view s1, std::string_view s2, SimilarityScratch& scratch,
+                               SimilarityStats* stats) {
+    const std::size_t l1 = s1.size();
+    const std::size_t l2 = s2.size();
+    // The rows, with a clear one before and after, then the words of with_pairs.
+    std::vector<std::uint64_t>& table = scratch.rows;
+    const std::size_t table_size = l1 + 2 + l1 / word_bits + 1;
+    if (table.size() < table_size) {
+        table.resize(table_size);
+    }
+    ShortScan scan;
+    scan.s1 = s1;
+    scan.s2 = s2;
+    scan.rows = table.data() + 1;
+    scan.with_pairs = scan.rows + l1 + 1;
+    std::vector<SimilaritySegment>& segments = scratch.segments;  // only grows
+    const std::size_t segment_count =
+        make_short_tables(s1, s2, scratch.short_positions.data(), scan.rows, segments);
+    // Room for the lists of the regions waiting: a few times the whole list, and a place
+    // for the one written past the end of a list.
+    if (segments.size() < segment_count * 5 + 1) {
+        segments.resize(segment_count * 5 + 1);
+    }
+    scan.segments = segments.data();
+    scan.lists_end = segment_count;
+    scan.lists_room = segments.size() - 1;
+
+    // The regions waiting are disjoint, each with a character of either text, so there
+    // are never more than the shorter text has characters; one more place is written to
+    // and not kept.
+    std::vector<ShortRegion>& pending = scratch.short_pending;
+    const std::size_t most_pending = std::min(l1, l2) + 2;
+    if (pending.size() < most_pending) {
+        pending.resize(most_pending);
+    }
+    ShortRegion* const stack = pending.data();
+    std::size_t waiting = 0;
+    std::size_t max_pending = 1;
+    std::size_t runs = 0;
+    std::uint64_t matched = 0;  // twice the total length of the runs found
+    // The region searched; the right remainder of a run is searched next, so it goes
+    // straight here instead of onto the stack and off again.
+    ShortRegion region{
+        0, static_cast<std::int32_t>(l1 - 1),         0,    static_cast<std::int32_t>(l2 - 1),
+        0, static_cast<std::uint32_t>(segment_count), false};
+    for (;;) {
+        const Run run = search_short(scan, region);
+        if (run.length > 0) {
+            ++runs;
+            matched += 2 * static_cast<std::uint64_t>(run.length);
+            // A run found where no two characters in a row agree: nothing before it agrees
+            // at all, and after it still no two agree (its list of segments is empty).
+            const ShortRegion left{region.a1,
+                                   static_cast<std::int32_t>(run.p1 - 1),
+                                   region.a2,
+                                   static_cast<std::int32_t>(run.p2 - 1),
+                                   region.segments_begin,
+                                   region.segments_end,
+                                   run.single};
+            const ShortRegion right{static_cast<std::int32_t>(run.p1 + run.length),
+                                    region.b1,
+                                    static_cast<std::int32_t>(run.p2 + run.length),
+                                    region.b2,
+                                    region.segments_begin,
+                                    region.segments_end,
+                                    false};
+            stack[waiting] = left;
+            waiting += worth_searching(left.a1, left.b1, left.a2, left.b2) ? 1u : 0u;
+            const bool right_waits = worth_searching(right.a1, right.b1, right.a2, right.b2);
+            max_pending = std::max(max_pending, waiting + (right_waits ? 1u : 0u));
+            if (right_waits) {
+                region = right;
+                continue;
+            }
+        }
+        if (waiting == 0) {
+            break;
+        }
+        region = stack[--waiting];
+    }
+
+    if (stats != nullptr) {
+        stats->max_pending = max_pending;
+        stats->runs = runs;
+        stats->matched = matched;
+    }
+    return static_cast<std::uint16_t>(matched * 100 / static_cast<std::uint64_t>(l1 + l2));
+}
+
 }  // namespace
 
 std::uint16_t string_similarity(std::string_view s1, std::string_view s2,
@@ -358,46 +646,13 @@ std::uint16_t string_similarity(std::string_view s1, std::string_view s2,
     }
     s1 = padded_copy(scratch.text1, s1);
     s2 = padded_copy(scratch.text2, s2);
-    if (s2.size() > word_bits) {
-        const MaskSetting setting(scratch, s2);
-        const Masks masks = setting.masks();
-        return gestalt(s1, s2, scratch.pending, stats, [&](const Region& region) {
-            return longest_common_run(s1, s2, region, masks);
-        });
+    if (s2.size() <= word_bits && s1.size() < short_scan_longest_first) {
+        return short_similarity(s1, s2, scratch, stats);
     }
-    // The tables of the short scan: see ShortTables.
-    const std::size_t l1 = s1.size();
-    const std::size_t starts_words = l1 / word_bits + 1;
-    std::vector<std::uint64_t>& rows = scratch.rows;
-    if (rows.size() < l1 + 1 + starts_words) {
-        rows.resize(l1 + 1 + starts_words);
-    }
-    std::uint64_t* with_pairs = rows.data() + l1 + 1;
-    std::array<std::uint64_t, byte_values>& positions = scratch.short_positions;
-    for (std::size_t j = 0; j < s2.size(); ++j) {
-        positions[static_cast<std::uint8_t>(s2[j])] |= std::uint64_t{1} << j;
-    }
-    for (std::size_t i = 0; i < l1; ++i) {
-        rows[i] = positions[static_cast<std::uint8_t>(s1[i])];
-    }
-    for (char c : s2) {
-        positions[static_cast<std::uint8_t>(c)] = 0;
-    }
-    rows[l1] = 0;
-    for (std::size_t w = 0; w < starts_words; ++w) {
-        std::uint64_t bits = 0;
-        for (std::size_t i = w * word_bits; i < std::min(l1, (w + 1) * word_bits); ++i) {
-            const std::uint64_t pair = rows[i] & (rows[i + 1] >> 1);
-            bits |= static_cast<std::uint64_t>(pair != 0) << (i % word_bits);
-        }
-        with_pairs[w] = bits;
-    }
-    ShortTables tables;
-    tables.rows = rows.data();
-    tables.with_pairs = with_pairs;
-    return gestalt(s1, s2, scratch.pending, stats, [&](const Region& region) {
-        return longest_common_run_short(s1, s2, region, tables);
-    });
+    const MaskSetting setting(scratch, s2);
+    const Masks masks = setting.masks();
+    return gestalt(s1, s2, scratch.pending, stats,
+                   [&](const Region& region) { return longest_common_run(s1, s2, region, masks); });
 }
 
 std::uint16_t string_similarity(std::string_view s1, std::string_view s2, SimilarityStats* stats) {

@@ -29,6 +29,27 @@ struct SimilarityRegion {
     std::ptrdiff_t b2 = 0;
 };
 
+// A common run of the two whole texts that cannot be made longer at either end: it
+// starts at the first text's position `row` and the second's `row + diagonal`, and ends
+// at the first text's `last_row`.
+struct SimilaritySegment {
+    std::int32_t row = 0;
+    std::int32_t diagonal = 0;
+    std::int32_t last_row = 0;
+};
+
+// A region of the search when the second text is short (see SimilarityScratch), with the
+// part of the scratch's segments that may lie in it.
+struct SimilarityShortRegion {
+    std::int32_t a1 = 0;
+    std::int32_t b1 = 0;
+    std::int32_t a2 = 0;
+    std::int32_t b2 = 0;
+    std::uint32_t segments_begin = 0;
+    std::uint32_t segments_end = 0;
+    bool nothing_in_common = false;  // no character of one range is in the other
+};
+
 // Working memory of the measure, kept from one measurement to the next so that a loop
 // over many texts allocates nothing. What it holds never changes a result; the bit masks
 // are all clear between measurements. One per thread.
@@ -44,6 +65,9 @@ struct SimilarityScratch {
     // made from the first text for it.
     std::array<std::uint64_t, 256> short_positions{};
     std::vector<std::uint64_t> rows;
+    // The segments of two or more characters, then lists of them for the regions waiting.
+    std::vector<SimilaritySegment> segments;
+    std::vector<SimilarityShortRegion> short_pending;
 };
 
 // 0 to 100. Bytes are compared as they are, so letter case matters; either text empty
