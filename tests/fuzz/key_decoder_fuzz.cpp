@@ -5,20 +5,16 @@
 // sequence is only waited for while more bytes may come.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_check.h"
 #include "host/key_decoder.h"
 #include "host/keys.h"
 
 namespace {
 
-void check(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
+using fuzz::check;
 
 // Decodes `input` in steps; with `complete` false the last bytes may be left waiting.
 std::size_t decode_all(std::string_view input, const host::KeyDecoderConfig& config,
@@ -54,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 {"\x1b[1;5D", host::extended_key(host::scan::ctrl_left)},
                                 {"\x1b", host::BiosKey{27, 1}}};
     }
-    std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::string_view input = fuzz::as_text(data + 1, size - 1);
 
     std::size_t whole = host::decode_keys(input, config).size();
     check(whole == decode_all(input, config, true));

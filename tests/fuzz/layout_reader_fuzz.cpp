@@ -5,12 +5,12 @@
 // fatal report, which is an ordinary way for the program to end.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string_view>
 
 #include "console/console.h"
 #include "console/fatal.h"
+#include "fuzz/fuzz_check.h"
 #include "host/headless_backend.h"
 #include "host/host.h"
 #include "quarvel/form_display.h"
@@ -18,18 +18,10 @@
 #include "quarvel/listing.h"
 #include "quarvel/screen_values.h"
 
-namespace {
-
-void check(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
-
-}  // namespace
+using fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::string_view text = fuzz::as_text(data, size);
     quarvel::CurrentLayout layout;
     auto read = quarvel::read_layout(text, "quarvel1.scr", layout);
     if (!read) {

@@ -4,28 +4,20 @@
 // every address it names lies in the ROM segment.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_check.h"
 #include "host/rom_window.h"
 #include "quarvel/make_record.h"
 #include "records/signature_db.h"
 
-namespace {
-
-void check(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
-
-}  // namespace
+using fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {
         return 0;  // refused before a record is made
     }
-    std::string_view image(reinterpret_cast<const char*>(data), size);
+    std::string_view image = fuzz::as_text(data, size);
     host::RomWindow window = host::rom_from_bytes(image, "fuzz.bin");
     std::uint16_t start = quarvel::image_range_start(window.bytes, window.image_bytes);
     quarvel::RecordLabels labels{"FUZZ", "fuzz.bin"};

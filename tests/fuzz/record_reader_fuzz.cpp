@@ -4,24 +4,16 @@
 // is written back by format_signature_line and read again to the same values.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_check.h"
 #include "records/record_reader.h"
 #include "records/signature_db.h"
 
-namespace {
-
-void check(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
-
-}  // namespace
+using fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::string_view text = fuzz::as_text(data, size);
     auto entries = records::read_entries(text, "quarvel.dba");
     if (!entries) {
         check(entries.error().message.starts_with("quarvel.dba, line "));

@@ -4,20 +4,16 @@
 // MM/DD/YY, and the image's size is the one given.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_check.h"
 #include "host/rom_window.h"
 #include "quarvel/rom_facts.h"
 
 namespace {
 
-void check(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
+using fuzz::check;
 
 bool printable(const std::string& text) {
     for (char c : text) {
@@ -47,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;  // an empty file is refused before its facts are read
     }
-    std::string_view image(reinterpret_cast<const char*>(data), size);
+    std::string_view image = fuzz::as_text(data, size);
     host::RomWindow window = host::rom_from_bytes(image, "fuzz.bin");
     quarvel::RomFacts facts =
         quarvel::read_rom_facts(window.bytes, window.image_bytes, window.image_sum);

@@ -7,25 +7,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "fuzz/fuzz_check.h"
 #include "host/stream_file.h"
 #include "talvor/address.h"
 #include "talvor/database_lines.h"
 #include "talvor/fatal_stop.h"
 #include "talvor/statistics.h"
 
-namespace {
-
-void check(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
-
-}  // namespace
+using fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The bytes as a file, read through the same stream reader as a run.
