@@ -13,6 +13,7 @@
 
 #include "host/terminfo.h"
 #include "support/case_name.h"
+#include "support/scoped_environment.h"
 
 namespace host {
 void PrintTo(const BiosKey& key, std::ostream* os) {
@@ -671,26 +672,6 @@ TEST(KeyDecoderTerminfo, TerminalKeyStringsComeFirst) {
                                     extended_key(scan::f10), extended_key(scan::f1 + 1)}));
 }
 
-class ScopedTerm {
-  public:
-    explicit ScopedTerm(const char* term) {
-        if (const char* old = getenv("TERM")) {
-            old_ = old;
-        }
-        setenv("TERM", term, 1);
-    }
-    ~ScopedTerm() {
-        if (old_) {
-            setenv("TERM", old_->c_str(), 1);
-        } else {
-            unsetenv("TERM");
-        }
-    }
-
-  private:
-    std::optional<std::string> old_;
-};
-
 bool has_key(const KeyDecoderConfig& config, const std::string& bytes, BiosKey key) {
     for (const auto& [text, k] : config.terminal_keys) {
         if (text == bytes && k == key) {
@@ -702,7 +683,7 @@ bool has_key(const KeyDecoderConfig& config, const std::string& bytes, BiosKey k
 
 TEST(KeyDecoderTerminfo, ReadsTheEntryOfTerm) {
     {
-        ScopedTerm term("xterm-256color");
+        test_support::ScopedEnvironment term("TERM", "xterm-256color");
         KeyDecoderConfig config = host::key_config_from_terminfo();
         if (config.terminal_keys.empty()) {
             GTEST_SKIP() << "no terminfo entry for xterm-256color on this machine";
@@ -716,7 +697,7 @@ TEST(KeyDecoderTerminfo, ReadsTheEntryOfTerm) {
         EXPECT_TRUE(has_key(config, "\x1b[5;5~", extended_key(scan::ctrl_page_up)));
     }
     {
-        ScopedTerm term("vt100");
+        test_support::ScopedEnvironment term("TERM", "vt100");
         KeyDecoderConfig config = host::key_config_from_terminfo();
         if (!config.terminal_keys.empty()) {
             EXPECT_EQ(config.backspace_byte, 0x08);
@@ -725,7 +706,7 @@ TEST(KeyDecoderTerminfo, ReadsTheEntryOfTerm) {
         }
     }
     {
-        ScopedTerm term("no-such-terminal-type");
+        test_support::ScopedEnvironment term("TERM", "no-such-terminal-type");
         KeyDecoderConfig config = host::key_config_from_terminfo();
         EXPECT_TRUE(config.terminal_keys.empty());
         EXPECT_EQ(config.backspace_byte, 0x7f);

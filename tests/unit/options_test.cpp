@@ -4,13 +4,12 @@
 #include "host/options.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/case_name.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
@@ -23,38 +22,10 @@ struct RomCase {
     const char* odd_image;        // the odd half named; with rom_image nullptr, part of the error
 };
 
-// Sets an environment variable for one test and puts it back afterwards.
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* saved = std::getenv(name)) {
-            saved_ = saved;
-        }
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedVariable() {
-        if (saved_) {
-            setenv(name_, saved_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
-
 class RomOption : public testing::TestWithParam<RomCase> {
   private:
-    ScopedVariable rom_{"QUARVEL_ROM", GetParam().environment};
-    ScopedVariable odd_rom_{"QUARVEL_ROM_ODD", GetParam().odd_environment};
+    test_support::ScopedEnvironment rom_{"QUARVEL_ROM", GetParam().environment};
+    test_support::ScopedEnvironment odd_rom_{"QUARVEL_ROM_ODD", GetParam().odd_environment};
 };
 
 TEST_P(RomOption, OptionThenEnvironmentThenTheMachine) {
@@ -212,9 +183,8 @@ TEST(CommandLine, OperandsKeepTheirPlaces) {
 
 // A program reads the environment only for the options it takes.
 TEST(CommandLine, TheEnvironmentOfAnOptionNotTakenIsNotRead) {
-    setenv("QUARVEL_ROM", "env.bin", 1);
+    test_support::ScopedEnvironment rom("QUARVEL_ROM", "env.bin");
     host::CommandLine line = parse({}, host::CommandLineRules{});
-    unsetenv("QUARVEL_ROM");
     EXPECT_EQ(line.settings.rom_image, "");
 }
 

@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "host/channel.h"
 #include "host/options.h"
 #include "support/headless_rig.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
@@ -196,27 +196,8 @@ void PrintTo(const DestinationCase& c, std::ostream* out) {
 }
 
 class PrinterDestination : public testing::TestWithParam<DestinationCase> {
-  protected:
-    void SetUp() override {
-        if (const char* saved = std::getenv("QUARVEL_PRINTER")) {
-            saved_ = saved;
-        }
-        if (GetParam().environment != nullptr) {
-            setenv("QUARVEL_PRINTER", GetParam().environment, 1);
-        } else {
-            unsetenv("QUARVEL_PRINTER");
-        }
-    }
-    void TearDown() override {
-        if (saved_) {
-            setenv("QUARVEL_PRINTER", saved_->c_str(), 1);
-        } else {
-            unsetenv("QUARVEL_PRINTER");
-        }
-    }
-
   private:
-    std::optional<std::string> saved_;
+    test_support::ScopedEnvironment printer_{"QUARVEL_PRINTER", GetParam().environment};
 };
 
 TEST_P(PrinterDestination, OptionThenEnvironmentThenTheSpooler) {

@@ -4,61 +4,21 @@
 #include "host/terminal_profile.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <optional>
 #include <string>
 #include <utility>
-#include <vector>
+
+#include "support/scoped_environment.h"
 
 namespace {
 
 using host::ColourMode;
-
-// Sets environment variables for one test and puts the old values back after it.
-class Environment {
-  public:
-    Environment() = default;
-    Environment(Environment&& other) noexcept : saved_(std::exchange(other.saved_, {})) {}
-    Environment& operator=(Environment&&) = delete;
-    Environment& set(const char* name, const char* value) {
-        remember(name);
-        ::setenv(name, value, 1);
-        return *this;
-    }
-    Environment& unset(const char* name) {
-        remember(name);
-        ::unsetenv(name);
-        return *this;
-    }
-    ~Environment() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) {
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            } else {
-                ::unsetenv(it->first.c_str());
-            }
-        }
-    }
-
-  private:
-    void remember(const char* name) {
-        const char* value = std::getenv(name);
-        saved_.emplace_back(name,
-                            value != nullptr ? std::optional<std::string>(value) : std::nullopt);
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using test_support::ScopedEnvironment;
 
 // A terminal of type `term` (nullptr: TERM unset) in a UTF-8 locale, with no colour
 // requests in the environment.
-Environment terminal(const char* term, const char* locale = "C.UTF-8") {
-    Environment env;
-    if (term != nullptr) {
-        env.set("TERM", term);
-    } else {
-        env.unset("TERM");
-    }
+ScopedEnvironment terminal(const char* term, const char* locale = "C.UTF-8") {
+    ScopedEnvironment env("TERM", term);
     env.set("LC_ALL", locale).unset("NO_COLOR").unset("COLORTERM");
     return env;
 }
@@ -85,7 +45,7 @@ class TerminalColours : public testing::TestWithParam<ColourCase> {};
 
 TEST_P(TerminalColours, FollowTerminfoAndTheEnvironment) {
     const ColourCase& c = GetParam();
-    Environment env = terminal(c.term);
+    ScopedEnvironment env = terminal(c.term);
     if (c.no_color != nullptr) {
         env.set("NO_COLOR", c.no_color);
     }
@@ -128,7 +88,7 @@ class TerminalScreens : public testing::TestWithParam<ScreenCase> {};
 // The alternate screen only where terminfo has smcup; elsewhere the program's screen is
 // cleared when it gives the terminal back.
 TEST_P(TerminalScreens, AlternateScreenOnlyWhereTerminfoHasIt) {
-    Environment env = terminal(GetParam().term);
+    ScopedEnvironment env = terminal(GetParam().term);
     host::TerminalProfile p = profile();
     EXPECT_EQ(p.alternate_screen, GetParam().alternate_screen);
     EXPECT_EQ(contains(p.enter, "\x1b[?1049h"), GetParam().alternate_screen) << p.enter.size();
@@ -151,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TerminalScreens,
                          });
 
 TEST(TerminalLineDrawing, UsesTheTerminalsOwnSetWithoutUtf8) {
-    Environment env = terminal("vt100", "C");
+    ScopedEnvironment env = terminal("vt100", "C");
     host::TerminalProfile p = profile();
     EXPECT_FALSE(p.caps.utf8);
     ASSERT_TRUE(p.caps.line_drawing.has_value());
@@ -165,7 +125,7 @@ TEST(TerminalLineDrawing, UsesTheTerminalsOwnSetWithoutUtf8) {
 
 TEST(TerminalLineDrawing, TakesTheMappingFromAcsc) {
     // The Linux console's entry maps the VT100 letters to bytes of its own font.
-    Environment env = terminal("linux", "C");
+    ScopedEnvironment env = terminal("linux", "C");
     host::TerminalProfile p = profile();
     ASSERT_TRUE(p.caps.line_drawing.has_value());
     EXPECT_FALSE(p.caps.line_drawing->enter.empty());
@@ -174,7 +134,7 @@ TEST(TerminalLineDrawing, TakesTheMappingFromAcsc) {
 }
 
 TEST(TerminalLineDrawing, NotUsedWithUtf8) {
-    Environment env = terminal("vt100", "C.UTF-8");
+    ScopedEnvironment env = terminal("vt100", "C.UTF-8");
     host::TerminalProfile p = profile();
     EXPECT_TRUE(p.caps.utf8);
     EXPECT_FALSE(p.caps.line_drawing.has_value());
@@ -182,7 +142,7 @@ TEST(TerminalLineDrawing, NotUsedWithUtf8) {
 }
 
 TEST(TerminalLineDrawing, NoTermUsesTheVt100Set) {
-    Environment env = terminal(nullptr, "C");
+    ScopedEnvironment env = terminal(nullptr, "C");
     host::TerminalProfile p = profile();
     ASSERT_TRUE(p.caps.line_drawing.has_value());
     EXPECT_EQ(p.caps.line_drawing->glyphs['j'], 'j');
@@ -200,7 +160,7 @@ class TerminalScrolling : public testing::TestWithParam<ScrollCase> {};
 // Rows are moved by the terminal where terminfo has csr, and the rows that come in are
 // taken for blank in the pen's colours only where it has bce.
 TEST_P(TerminalScrolling, FollowsTerminfo) {
-    Environment env = terminal(GetParam().term);
+    ScopedEnvironment env = terminal(GetParam().term);
     host::TerminalProfile p = profile();
     EXPECT_EQ(p.caps.scroll_region, GetParam().scroll_region);
     EXPECT_EQ(p.caps.background_erase, GetParam().background_erase);
@@ -217,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(TerminalRefused, DumbTerminalCannotPlaceTheCursor) {
-    Environment env = terminal("dumb");
+    ScopedEnvironment env = terminal("dumb");
     auto result = host::profile_terminal();
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(contains(result.error().message, "\"dumb\" cannot place the cursor"))
@@ -225,7 +185,7 @@ TEST(TerminalRefused, DumbTerminalCannotPlaceTheCursor) {
 }
 
 TEST(TerminalColoursRequest, NoColorMeansAnyNonEmptyValue) {
-    Environment env;
+    ScopedEnvironment env;
     env.set("NO_COLOR", "0");
     EXPECT_TRUE(host::no_color_requested());
     env.set("NO_COLOR", "");
