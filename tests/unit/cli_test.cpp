@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/parallel.h"
+#include "support/command_line.h"
 #include "support/headless_rig.h"
 #include "support/rom_fixture.h"
 
@@ -31,12 +32,8 @@ void PrintTo(const RequestCase& c, std::ostream* out) {
 class CliRequest : public testing::TestWithParam<RequestCase> {};
 
 TEST_P(CliRequest, TellsTheRunOrWhatIsWrong) {
-    std::vector<const char*> argv = {"quarvel"};
-    for (const std::string& arg : GetParam().args) {
-        argv.push_back(arg.c_str());
-    }
-    host::CommandLine line = host::parse_command_line(static_cast<int>(argv.size()), argv.data(),
-                                                      quarvel::cli_long_options());
+    host::CommandLine line =
+        test_support::parse_words(GetParam().args, quarvel::cli_long_options());
     ASSERT_EQ(line.error, "");
     quarvel::CliRequest request = quarvel::cli_request(line);
     if (GetParam().error.empty()) {
@@ -150,12 +147,8 @@ TEST_P(InteractiveWords, AreLettersOneImageOrAnError) {
     test_support::TempDir dir;
     dir.write("bios.bin", std::string(65536, '\xFF'));
     dir.write("s", "a file named like a letter");
-    std::vector<const char*> argv = {"quarvel"};
-    for (const std::string& arg : GetParam().args) {
-        argv.push_back(arg.c_str());
-    }
-    host::CommandLine line = host::parse_command_line(static_cast<int>(argv.size()), argv.data(),
-                                                      quarvel::cli_long_options());
+    host::CommandLine line =
+        test_support::parse_words(GetParam().args, quarvel::cli_long_options());
     ASSERT_EQ(line.error, "");
     quarvel::CliRequest request = quarvel::cli_request(line);
     EXPECT_EQ(request.error, GetParam().error);

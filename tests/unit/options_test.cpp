@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/case_name.h"
+#include "support/command_line.h"
 #include "support/scoped_environment.h"
 
 namespace {
@@ -30,11 +31,7 @@ class RomOption : public testing::TestWithParam<RomCase> {
 
 TEST_P(RomOption, OptionThenEnvironmentThenTheMachine) {
     const RomCase& c = GetParam();
-    std::vector<const char*> argv = {"quarvel"};
-    for (const std::string& arg : c.args) {
-        argv.push_back(arg.c_str());
-    }
-    host::CommandLine line = host::parse_command_line(static_cast<int>(argv.size()), argv.data());
+    host::CommandLine line = test_support::parse_words(c.args);
     if (c.rom_image == nullptr) {
         EXPECT_NE(line.error.find(c.odd_image != nullptr ? c.odd_image : "--rom"),
                   std::string::npos)
@@ -95,14 +92,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "QUARVEL_ROM_ODD names the odd half of a pair, but QUARVEL_ROM names no even"}),
     test_support::CaseName());
 
-host::CommandLine parse(const std::vector<std::string>& args, const host::CommandLineRules& rules) {
-    std::vector<const char*> argv = {"program"};
-    for (const std::string& arg : args) {
-        argv.push_back(arg.c_str());
-    }
-    return host::parse_command_line(static_cast<int>(argv.size()), argv.data(), rules);
-}
-
 struct RuleCase {
     const char* name;
     std::vector<std::string> args;
@@ -116,7 +105,7 @@ TEST_P(CommandLineRule, NamesWhatAndWhere) {
     host::CommandLineRules rules;
     rules.rom = GetParam().rom;
     rules.long_options = {{"key", true}, {"json", false}};
-    host::CommandLine line = parse(GetParam().args, rules);
+    host::CommandLine line = test_support::parse_words(GetParam().args, rules);
     EXPECT_EQ(line.error, GetParam().error);
     EXPECT_TRUE(line.operands.empty());
 }
@@ -159,18 +148,17 @@ INSTANTIATE_TEST_SUITE_P(
     test_support::CaseName());
 
 TEST(CommandLine, ShortOptionsSetHelpAndVersion) {
-    host::CommandLine help = parse({"-h"}, host::CommandLineRules{});
+    host::CommandLine help = test_support::parse_words({"-h"}, host::CommandLineRules{});
     EXPECT_TRUE(help.help);
     EXPECT_FALSE(help.version);
-    host::CommandLine version = parse({"-V"}, host::CommandLineRules{});
+    host::CommandLine version = test_support::parse_words({"-V"}, host::CommandLineRules{});
     EXPECT_TRUE(version.version);
     EXPECT_EQ(version.error, "");
 }
 
 // QUARVEL's rules keep its words, with where they stood; "-m" is a word of its own.
 TEST(CommandLine, OperandsKeepTheirPlaces) {
-    host::CommandLine line = host::parse_command_line(
-        6, std::vector<const char*>{"quarvel", "-m", "--rom", "a.bin", "s", "b.bin"}.data());
+    host::CommandLine line = test_support::parse_words({"-m", "--rom", "a.bin", "s", "b.bin"});
     EXPECT_EQ(line.error, "");
     EXPECT_EQ(line.operands, (std::vector<std::string>{"-m", "s", "b.bin"}));
     ASSERT_EQ(line.operand_places.size(), 3u);
@@ -184,7 +172,7 @@ TEST(CommandLine, OperandsKeepTheirPlaces) {
 // A program reads the environment only for the options it takes.
 TEST(CommandLine, TheEnvironmentOfAnOptionNotTakenIsNotRead) {
     test_support::ScopedEnvironment rom("QUARVEL_ROM", "env.bin");
-    host::CommandLine line = parse({}, host::CommandLineRules{});
+    host::CommandLine line = test_support::parse_words({}, host::CommandLineRules{});
     EXPECT_EQ(line.settings.rom_image, "");
 }
 

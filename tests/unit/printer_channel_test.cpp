@@ -10,6 +10,7 @@
 
 #include "host/channel.h"
 #include "host/options.h"
+#include "support/command_line.h"
 #include "support/headless_rig.h"
 #include "support/scoped_environment.h"
 
@@ -202,11 +203,7 @@ class PrinterDestination : public testing::TestWithParam<DestinationCase> {
 
 TEST_P(PrinterDestination, OptionThenEnvironmentThenTheSpooler) {
     const DestinationCase& c = GetParam();
-    std::vector<const char*> argv = {"quarvel"};
-    for (const std::string& arg : c.args) {
-        argv.push_back(arg.c_str());
-    }
-    host::CommandLine line = host::parse_command_line(static_cast<int>(argv.size()), argv.data());
+    host::CommandLine line = test_support::parse_words(c.args);
     if (c.printer == nullptr) {
         EXPECT_NE(line.error.find("--printer"), std::string::npos) << line.error;
         return;
