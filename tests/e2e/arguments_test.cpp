@@ -2,7 +2,6 @@
 // 2 for anything a program does not understand, and QUARVEL's word that names a ROM image.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,14 +47,6 @@ class ArgumentsDir : public test_support::WorkDir {
         fs::copy_file(DEMO_ROM, path() / "a.bin");
         fs::copy_file(DEMO_ROM, path() / "extra.bin");
     }
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 };
 
 struct Program {
@@ -73,7 +64,7 @@ const Program programs[] = {{"quarvel", QUARVEL_BIN, "quarvel 3.2\n"},
 // short options as it answers --help and --version, and does nothing else.
 TEST(Arguments, ShortHelpAndVersionWorkInEveryProgram) {
     ArgumentsDir dir;
-    std::vector<std::string> before = dir.files();
+    std::vector<std::string> before = dir.file_names();
     for (const Program& program : programs) {
         for (const char* help : {"-h", "--help"}) {
             ProgramRun run = run_in(dir, program.path, help);
@@ -91,7 +82,7 @@ TEST(Arguments, ShortHelpAndVersionWorkInEveryProgram) {
             EXPECT_EQ(run.err, "") << program.name << " " << version;
         }
     }
-    EXPECT_EQ(dir.files(), before) << "help and version convert or capture nothing";
+    EXPECT_EQ(dir.file_names(), before) << "help and version convert or capture nothing";
 }
 
 struct RefusalCase {
@@ -112,7 +103,7 @@ class ArgumentsRefused : public testing::TestWithParam<RefusalCase> {};
 TEST_P(ArgumentsRefused, WithOneLineAndStatusTwo) {
     const RefusalCase& c = GetParam();
     ArgumentsDir dir;
-    std::vector<std::string> before = dir.files();
+    std::vector<std::string> before = dir.file_names();
     const Program* program = nullptr;
     for (const Program& p : programs) {
         if (std::string(p.name) == c.program) {
@@ -125,7 +116,7 @@ TEST_P(ArgumentsRefused, WithOneLineAndStatusTwo) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
               std::string(c.program) + ": " + c.message + "; try '" + c.program + " --help'\n");
-    EXPECT_EQ(dir.files(), before);
+    EXPECT_EQ(dir.file_names(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

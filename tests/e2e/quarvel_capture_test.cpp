@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,14 +61,6 @@ class CaptureDir : public test_support::WorkDir {
     bool exists(const std::string& name) const { return fs::exists(path() / name); }
     // The ROM window QUARVEL and the capture program see.
     std::string window() const { return image_.substr(image_.size() - 65536); }
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     std::string command(const std::string& capture_mode = "write",
                         const std::string& rom_options = "--rom rom.bin") const {
         return "sh -c " +
@@ -209,7 +200,7 @@ TEST(QuarvelCapture, TheRealCaptureProgramWritesTheWindowOfTheImage) {
     EXPECT_FALSE(after.contains("ALL_64K.ROM"));
     // Four empty answers: the 24 tag bytes after the image.
     EXPECT_EQ(dir.read("_X1.rom"), dir.window() + details("", "", "", ""));
-    EXPECT_EQ(dir.files(),
+    EXPECT_EQ(dir.file_names(),
               (std::vector<std::string>{"_X1.rom", "bin", "quarvel.dba", "quarvel1.scr",
                                         "quarvel2.scr", "rom.bin", "stderr.txt"}));
 }
@@ -282,7 +273,7 @@ TEST_P(QuarvelCaptureFailure, ShowsTheFailureTextsAndGoesBackOnAnyKey) {
     ASSERT_TRUE(session.wait_until(menu_is_up));
     EXPECT_FALSE(session.capture().contains("Unable to capture"));
     leave(session, dir);
-    for (const std::string& name : dir.files()) {
+    for (const std::string& name : dir.file_names()) {
         EXPECT_EQ(name.find(".rom"), std::string::npos) << name;
     }
 }

@@ -50,6 +50,7 @@ class TempDir {
         dir_.write(name, std::string(bytes));
     }
     std::string read(const std::string& name) const { return dir_.read(name); }
+    std::vector<std::string> file_names() const { return dir_.file_names(); }
 
   private:
     WorkDir dir_{"quarvel-test"};  // removed after the way back to the previous directory

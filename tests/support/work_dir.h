@@ -4,11 +4,13 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -51,6 +53,15 @@ class WorkDir {
         std::ofstream(path_ / name, std::ios::binary) << bytes;
     }
     std::string read(const std::string& name) const { return read_file(path_ / name); }
+    // The names of the directory's entries, sorted.
+    std::vector<std::string> file_names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     // The shipped layouts and database, as QUARVEL finds them in its current directory.
     void add_shipped_data() const {

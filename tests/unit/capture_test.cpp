@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -208,14 +207,6 @@ class Capture : public testing::Test {
     std::vector<std::string> screen_at_read(std::size_t n) const {
         return interior(rig_.keys.screens_at_reads.at(n));
     }
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_.path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 
     TempDir dir_;
     HeadlessRig rig_;
@@ -239,7 +230,7 @@ TEST_F(Capture, WritesTheImageAndTheDetailsUnderTheChosenName) {
                                             "ITT XTRA BIOS v2.17\xFE"
                                             "Comm\xFE"
                                             "bought in 1985");
-    EXPECT_EQ(files(),
+    EXPECT_EQ(dir_.file_names(),
               (std::vector<std::string>{"ITT_217.rom", "bin", "capture_runs.log", "rom.bin"}));
     // The stand-in ran once, with the image QUARVEL uses handed on.
     EXPECT_EQ(dir_.read("capture_runs.log"), "write " + (dir_.path() / "rom.bin").string() + "\n");
@@ -313,7 +304,7 @@ TEST_P(CaptureRefusal, AsksTheNameAgainBelowWithoutAnotherThankYou) {
     EXPECT_EQ(shown, expected);
 
     EXPECT_EQ(dir_.read("GOOD_1.rom"), image_ + quarvel::details_block({}));
-    EXPECT_EQ(files(),
+    EXPECT_EQ(dir_.file_names(),
               (std::vector<std::string>{"GOOD_1.rom", "bin", "capture_runs.log", "rom.bin"}));
 }
 
@@ -357,8 +348,8 @@ TEST_F(Capture, ANameOfTheRomImageInUseIsRefused) {
     quarvel::capture_rom(app_);
     EXPECT_EQ(dir_.read("MYBIOS.rom"), flash);
     EXPECT_EQ(dir_.read("OTHER.rom"), image_ + quarvel::details_block({}));
-    EXPECT_EQ(files(), (std::vector<std::string>{"MYBIOS.rom", "OTHER.rom", "bin",
-                                                 "capture_runs.log", "rom.bin"}));
+    EXPECT_EQ(dir_.file_names(), (std::vector<std::string>{"MYBIOS.rom", "OTHER.rom", "bin",
+                                                           "capture_runs.log", "rom.bin"}));
 }
 
 // Of an interleaved pair, neither half may be replaced.
@@ -439,7 +430,7 @@ TEST_F(Capture, ASecondCaptureWithTheSameNameReplacesTheFirst) {
         rig_.keys.push_key(host::key_enter);
     }
     quarvel::capture_rom(app_);
-    EXPECT_EQ(files(),
+    EXPECT_EQ(dir_.file_names(),
               (std::vector<std::string>{"ITT_217.rom", "bin", "capture_runs.log", "rom.bin"}));
     EXPECT_EQ(dir_.read("ITT_217.rom"), image_ + quarvel::details_block({"second", "", "", ""}));
 }
@@ -471,7 +462,7 @@ TEST_P(CaptureFailure, ReportsInAClearedWindowAndRenamesNothing) {
         expected_files.insert(expected_files.begin(), "ALL_64K.ROM");
         EXPECT_EQ(dir_.read("ALL_64K.ROM"), image_.substr(0, image_.size() / 2));
     }
-    EXPECT_EQ(files(), expected_files);
+    EXPECT_EQ(dir_.file_names(), expected_files);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CaptureFailure,
@@ -513,7 +504,7 @@ TEST_F(Capture, AMissingCaptureProgramIsAFailedCapture) {
     rig_.keys.push_text("x");
     quarvel::capture_rom(app_);
     EXPECT_EQ(screen_at_read(0), failure_report);
-    EXPECT_EQ(files(), (std::vector<std::string>{"bin", "rom.bin"}));
+    EXPECT_EQ(dir_.file_names(), (std::vector<std::string>{"bin", "rom.bin"}));
 }
 
 TEST_F(Capture, SuccessWithoutAnImageIsAFatalFileError) {
@@ -528,7 +519,7 @@ TEST_F(Capture, SuccessWithoutAnImageIsAFatalFileError) {
     } catch (const console::FatalError& error) {
         EXPECT_NE(std::string(error.what()).find("ALL_64K.ROM"), std::string::npos) << error.what();
     }
-    EXPECT_EQ(files(), (std::vector<std::string>{"bin", "capture_runs.log", "rom.bin"}));
+    EXPECT_EQ(dir_.file_names(), (std::vector<std::string>{"bin", "capture_runs.log", "rom.bin"}));
 }
 
 TEST_F(Capture, AFailedRenameIsFatalAndKeepsTheImageWithItsDetails) {

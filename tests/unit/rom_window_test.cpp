@@ -469,12 +469,7 @@ TEST(RomCaptProgram, AnImageThatCannotBeStoredLeavesNoPartialFile) {
     std::string error = dir.read("capt.err");
     EXPECT_EQ(error.rfind("rom_capt: ALL_64K.ROM not written: ", 0), 0u) << error;
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << "one line";
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names,
+    EXPECT_EQ(dir.file_names(),
               (std::vector<std::string>{"ALL_64K.ROM", "capt.err", "capt.out", "image.bin"}));
 }
 

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -62,16 +61,6 @@ RunResult run_in(const RunDir& dir, bool as_terminal = false) {
     result.errors = errors.sent();
     result.beeps = console.beeps();
     return result;
-}
-
-// The names in a run directory, sorted.
-std::vector<std::string> names_in(const RunDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 const std::string older_report = "an older, complete report\r\n";
@@ -144,7 +133,7 @@ TEST(Talvor, DatabaseNameIsFoundInAnyLetterCaseAndAnOldReportIsReplaced) {
     RunResult result = run_in(dir);
     EXPECT_EQ(result.exit_code, talvor::exit_complete);
     EXPECT_EQ(dir.read("Quarvels.Txt"), test_support::read_existing_file(fixture("no_totals.txt")));
-    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"Quarvels.Txt", "quarvel.dba"}));
+    EXPECT_EQ(dir.file_names(), (std::vector<std::string>{"Quarvels.Txt", "quarvel.dba"}));
     EXPECT_EQ(result.errors, "");
 }
 
@@ -160,7 +149,7 @@ TEST(Talvor, CompleteReportReplacesTheOlderOneAndTheTemporaryName) {
     EXPECT_EQ(result.exit_code, talvor::exit_complete);
     EXPECT_EQ(dir.read("QUARVELS.TXT"), test_support::read_existing_file(fixture("no_totals.txt")));
     EXPECT_EQ(fs::status(dir.path() / "QUARVELS.TXT").permissions(), fs::perms(0640));
-    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"QUARVEL.DBA", "QUARVELS.TXT"}));
+    EXPECT_EQ(dir.file_names(), (std::vector<std::string>{"QUARVEL.DBA", "QUARVELS.TXT"}));
 }
 
 // A report its owner made read-only is not replaced.
@@ -342,7 +331,7 @@ TEST(TalvorStops, MissingDatabaseCreatesNoReport) {
     // The banner ended its lines, so the message follows it directly.
     EXPECT_EQ(result.console, banner_plain + "Unable to open QUARVEL.DBA for input!\n\n");
     EXPECT_EQ(result.errors, "talvor: Unable to open QUARVEL.DBA for input!\n");
-    EXPECT_TRUE(names_in(dir).empty());
+    EXPECT_TRUE(dir.file_names().empty());
 }
 
 TEST(TalvorStops, DatabaseThatIsADirectoryCannotBeOpened) {
