@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/tmux_session.h"
 #include "support/work_dir.h"
 
@@ -164,9 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "unexpected argument \"extra.bin\" after --rom a.bin (argument 3)"},
         RefusalCase{"rom_capt_printer", "rom_capt", "--printer out.prn",
                     "unknown option --printer (argument 1)"}),
-    [](const testing::TestParamInfo<RefusalCase>& case_info) {
-        return std::string(case_info.param.what);
-    });
+    test_support::CaseName());
 
 bool menu_is_up(const test_support::Screen& s) {
     return s.contains(" Main Menu ");

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/case_name.h"
 #include "support/tmux_session.h"
 #include "support/work_dir.h"
 
@@ -87,9 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         RomCase{"odd_half_without_an_even_half", "QUARVEL_ROM_ODD=half.bin", "",
                 "QUARVEL_ROM_ODD names the odd half of a pair, but QUARVEL_ROM names no even "
                 "half"}),
-    [](const testing::TestParamInfo<RomCase>& case_info) {
-        return std::string(case_info.param.label);
-    });
+    test_support::CaseName());
 
 // Root reads every file, so as root QUARVEL runs as the user nobody here.
 TEST(QuarvelRom, AnUnreadableImageIsReported) {

@@ -11,6 +11,7 @@
 
 #include "console/fatal.h"
 #include "console/popup_menu.h"
+#include "support/case_name.h"
 #include "support/headless_rig.h"
 
 namespace {
@@ -469,9 +470,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, CaptureFailure,
                          testing::Values(FailureCase{"exit_1", "fail=1", nullptr},
                                          FailureCase{"exit_200", "fail=200", nullptr},
                                          FailureCase{"partial_image_exit_3", "partial=3", "half"}),
-                         [](const testing::TestParamInfo<FailureCase>& case_info) {
-                             return std::string(case_info.param.label);
-                         });
+                         test_support::CaseName());
 
 // What the capture program writes never reaches the terminal; when it fails, its last
 // line stands on the status line while the report waits for the key.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/parallel.h"
+#include "support/case_name.h"
 #include "support/command_line.h"
 #include "support/headless_rig.h"
 #include "support/rom_fixture.h"
@@ -126,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--make-record", "a.bin", "--top", "3"},
                     CliMode::make_record,
                     "belong to --identify"}),
-    [](const testing::TestParamInfo<RequestCase>& case_info) { return case_info.param.name; });
+    test_support::CaseName());
 
 struct WordsCase {
     std::string name;
@@ -206,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "letters m and s"},
         WordsCase{
             "AnUnknownShortOption", {"-q"}, "", std::nullopt, "unknown option -q (argument 1)"}),
-    [](const testing::TestParamInfo<WordsCase>& case_info) { return case_info.param.name; });
+    test_support::CaseName());
 
 TEST(RunMakeRecord, AnUnreadableImageIsAnErrorNamingIt) {
     test_support::TempDir dir;

@@ -12,6 +12,7 @@
 #include "console/fatal.h"
 #include "console/popup_menu.h"
 #include "quarvel/main_menu.h"
+#include "support/case_name.h"
 #include "support/headless_rig.h"
 
 namespace {
@@ -50,9 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MonthCase{7, "July", "     "}, MonthCase{8, "August", "   "},
                     MonthCase{9, "September", ""}, MonthCase{10, "October", "  "},
                     MonthCase{11, "November", " "}, MonthCase{12, "December", " "}),
-    [](const testing::TestParamInfo<MonthCase>& case_info) {
-        return std::string(case_info.param.name);
-    });
+    test_support::CaseName());
 
 // --- Page header ------------------------------------------------------------------------
 
@@ -103,9 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PageHeader,
                                          HeaderCase{"LastMinute", at(2026, 12, 31, 23, 59), 3,
                                                     TITLE
                                                     "31 December, 2026 \t23:59\t\t\tPage  3"}),
-                         [](const testing::TestParamInfo<HeaderCase>& case_info) {
-                             return std::string(case_info.param.what);
-                         });
+                         test_support::CaseName());
 
 #undef TITLE
 
@@ -218,9 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "A                                                                         "
                 "                                              "
                 "0123456789abcdefghijklmnopqrstuvwxyz"}),
-    [](const testing::TestParamInfo<RowCase>& case_info) {
-        return std::string(case_info.param.what);
-    });
+    test_support::CaseName());
 
 // --- The listing in-process, on a printer that is a file or a failing command -----------
 
@@ -418,9 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"FileInAMissingDirectory", "no-such-dir/printer.out", "No such file"},
         FailureCase{"Directory", ".", "Is a directory"},
         FailureCase{"DeviceFull", "/dev/full", "No space left on device"}),
-    [](const testing::TestParamInfo<FailureCase>& case_info) {
-        return std::string(case_info.param.what);
-    });
+    test_support::CaseName());
 
 TEST(ListingRun, AnIgnoredListingLeavesNothingBehindAndTheNextOneIsWhole) {
     Listing listing("spool/printer.out", 2);
