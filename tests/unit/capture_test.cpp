@@ -204,6 +204,17 @@ class Capture : public testing::Test {
         rig_.keys.push_text(text);
         rig_.keys.push_key(host::key_enter);
     }
+    // Types each of `names` at the name question (all but the last are refused), passes
+    // over the four details questions with Return, and runs the capture.
+    void capture_with_names(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            type_line(name);
+        }
+        for (int i = 0; i < 4; ++i) {
+            rig_.keys.push_key(host::key_enter);
+        }
+        quarvel::capture_rom(app_);
+    }
     // The screen at the n-th key read (0 = first).
     std::vector<std::string> screen_at_read(std::size_t n) const {
         return interior(rig_.keys.screens_at_reads.at(n));
@@ -277,11 +288,7 @@ class CaptureRefusal : public Capture, public testing::WithParamInterface<Refuse
 
 TEST_P(CaptureRefusal, AsksTheNameAgainBelowWithoutAnotherThankYou) {
     type_line(GetParam().name);
-    type_line("GOOD_1");
-    for (int i = 0; i < 4; ++i) {
-        rig_.keys.push_key(host::key_enter);
-    }
-    quarvel::capture_rom(app_);
+    capture_with_names({"GOOD_1"});
 
     // At the first key of the second name: the question stands twice, the thank-you once.
     std::size_t second_name = GetParam().name.size() + 1;
@@ -322,13 +329,7 @@ INSTANTIATE_TEST_SUITE_P(Names, CaptureRefusal,
 
 TEST_F(Capture, AnImageNamedNameIsNeverDeleted) {
     // However often the image's own name is typed, the image stays until a good name.
-    type_line("ALL_64K");
-    type_line("All_64k");
-    type_line("KEPT");
-    for (int i = 0; i < 4; ++i) {
-        rig_.keys.push_key(host::key_enter);
-    }
-    quarvel::capture_rom(app_);
+    capture_with_names({"ALL_64K", "All_64k", "KEPT"});
     EXPECT_EQ(dir_.read("KEPT.rom"), image_ + quarvel::details_block({}));
 }
 
@@ -340,13 +341,7 @@ TEST_F(Capture, ANameOfTheRomImageInUseIsRefused) {
     dir_.write("MYBIOS.rom", flash);
     auto rom = host::load_rom_image("MYBIOS.rom");
     rig_.host.set_rom(std::move(rom).value());
-    type_line("MYBIOS");
-    type_line("mybios");
-    type_line("OTHER");
-    for (int i = 0; i < 4; ++i) {
-        rig_.keys.push_key(host::key_enter);
-    }
-    quarvel::capture_rom(app_);
+    capture_with_names({"MYBIOS", "mybios", "OTHER"});
     EXPECT_EQ(dir_.read("MYBIOS.rom"), flash);
     EXPECT_EQ(dir_.read("OTHER.rom"), image_ + quarvel::details_block({}));
     EXPECT_EQ(dir_.file_names(), (std::vector<std::string>{"MYBIOS.rom", "OTHER.rom", "bin",
@@ -359,13 +354,7 @@ TEST_F(Capture, ANameOfEitherHalfOfThePairInUseIsRefused) {
     dir_.write("ODD.rom", std::string(32768, '\x22'));
     auto rom = host::load_rom_pair("EVEN.rom", "ODD.rom");
     rig_.host.set_rom(std::move(rom).value());
-    type_line("even");
-    type_line("ODD");
-    type_line("OTHER");
-    for (int i = 0; i < 4; ++i) {
-        rig_.keys.push_key(host::key_enter);
-    }
-    quarvel::capture_rom(app_);
+    capture_with_names({"even", "ODD", "OTHER"});
     EXPECT_EQ(dir_.read("EVEN.rom"), std::string(32768, '\x11'));
     EXPECT_EQ(dir_.read("ODD.rom"), std::string(32768, '\x22'));
     // The capture program is handed both halves, and captures the pair.
@@ -379,11 +368,7 @@ TEST_F(Capture, ANameOfEitherHalfOfThePairInUseIsRefused) {
 // Another file of that name is an older submission, and is replaced.
 TEST_F(Capture, ANameOfAnImageNotInUseReplacesIt) {
     dir_.write("MYBIOS.rom", "an older submission");
-    type_line("MYBIOS");
-    for (int i = 0; i < 4; ++i) {
-        rig_.keys.push_key(host::key_enter);
-    }
-    quarvel::capture_rom(app_);
+    capture_with_names({"MYBIOS"});
     EXPECT_EQ(dir_.read("MYBIOS.rom"), image_ + quarvel::details_block({}));
 }
 

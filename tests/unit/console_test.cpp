@@ -168,12 +168,17 @@ struct ShiftCase {
 
 class ConsoleShift : public testing::TestWithParam<ShiftCase> {};
 
-TEST_P(ConsoleShift, MovesTheContentsAndBlanksWhatIsUncovered) {
-    HeadlessRig rig;
-    rig.console.create_window(1, 0x17, 0x17, "", 0, 0, 5, 5);  // 3 by 3 interior
+// Window 1 at the top-left corner, its 3 by 3 interior holding "abc", "def" and "ghi".
+void open_abc_window(HeadlessRig& rig) {
+    rig.console.create_window(1, 0x17, 0x17, "", 0, 0, 5, 5);
     rig.console.write_field(0, 0, 3, "abc");
     rig.console.write_field(1, 0, 3, "def");
     rig.console.write_field(2, 0, 3, "ghi");
+}
+
+TEST_P(ConsoleShift, MovesTheContentsAndBlanksWhatIsUncovered) {
+    HeadlessRig rig;
+    open_abc_window(rig);
     rig.console.shift_contents(GetParam().rows, GetParam().cols);
     EXPECT_EQ(rig.row_text(1, 1, 3), GetParam().row0);
     EXPECT_EQ(rig.row_text(2, 1, 3), GetParam().row1);
@@ -192,10 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
 // their new places when the cover is removed.
 TEST(ConsoleShift, MovesCellsUnderALaterWindowToo) {
     HeadlessRig rig;
-    rig.console.create_window(1, 0x17, 0x17, "", 0, 0, 5, 5);  // 3 by 3 interior
-    rig.console.write_field(0, 0, 3, "abc");
-    rig.console.write_field(1, 0, 3, "def");
-    rig.console.write_field(2, 0, 3, "ghi");
+    open_abc_window(rig);
     rig.console.create_window(2, 0x70, 0, "", 2, 2, 1, 3);  // over "ef" and the frame
     rig.console.make_current(1);
     rig.console.shift_contents(1, 1);
