@@ -205,32 +205,65 @@ void append_utf8(std::string& out, char32_t code_point) {
     }
 }
 
+Utf8Char decode_utf8(std::string_view text) {
+    if (text.empty()) {
+        return {Utf8Status::incomplete, 0, 0};
+    }
+    auto lead = static_cast<std::uint8_t>(text[0]);
+    if (lead < 0x80) {
+        return {Utf8Status::character, 1, lead};
+    }
+    std::size_t length = 0;
+    char32_t code_point = 0;
+    std::uint8_t min_second = 0x80;
+    std::uint8_t max_second = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code_point = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code_point = lead & 0x0Fu;
+        if (lead == 0xE0) {
+            min_second = 0xA0;  // no overlong forms
+        } else if (lead == 0xED) {
+            max_second = 0x9F;  // no surrogates
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code_point = lead & 0x07u;
+        if (lead == 0xF0) {
+            min_second = 0x90;
+        } else if (lead == 0xF4) {
+            max_second = 0x8F;  // nothing above U+10FFFF
+        }
+    } else {
+        return {Utf8Status::invalid, 1, 0};
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= text.size()) {
+            return {Utf8Status::incomplete, i, 0};
+        }
+        auto next = static_cast<std::uint8_t>(text[i]);
+        if (next < (i == 1 ? min_second : 0x80) || next > (i == 1 ? max_second : 0xBF)) {
+            return {Utf8Status::invalid, i, 0};
+        }
+        code_point = (code_point << 6) | (next & 0x3Fu);
+    }
+    return {Utf8Status::character, length, code_point};
+}
+
 std::string cp437_from_utf8(std::string_view text) {
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
-        auto lead = static_cast<std::uint8_t>(text[i]);
-        std::size_t length = lead < 0x80           ? 1
-                             : (lead >> 5) == 0x6  ? 2
-                             : (lead >> 4) == 0xE  ? 3
-                             : (lead >> 3) == 0x1E ? 4
-                                                   : 0;
-        char32_t code_point = length == 1   ? lead
-                              : length == 2 ? (lead & 0x1Fu)
-                              : length == 3 ? (lead & 0x0Fu)
-                                            : (lead & 0x07u);
-        bool valid = length != 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            auto next = static_cast<std::uint8_t>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code_point = (code_point << 6) | (next & 0x3Fu);
-        }
-        if (!valid) {
+        Utf8Char next = decode_utf8(text.substr(i));
+        if (next.status != Utf8Status::character) {
             out += '?';
             ++i;
             continue;
         }
-        i += length;
+        i += next.length;
+        char32_t code_point = next.code_point;
         if (code_point == U'\t') {
             out += ' ';
         } else if (code_point < 0x20 || code_point == 0x7F) {

@@ -2,6 +2,7 @@
 // what a UTF-8 terminal sends.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,21 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point);
 
 // Appends the UTF-8 form of `code_point` to `out`.
 void append_utf8(std::string& out, char32_t code_point);
+
+enum class Utf8Status { character, incomplete, invalid };
+
+// What stands at the start of a UTF-8 text.
+struct Utf8Char {
+    Utf8Status status = Utf8Status::incomplete;
+    // character: its bytes; incomplete: the bytes there are (all may stand); invalid: the
+    // bytes before the first that cannot stand where it is, at least one.
+    std::size_t length = 0;
+    char32_t code_point = 0;  // of a character
+};
+
+// The first character of `text`. Overlong forms, surrogates and code points above
+// U+10FFFF are invalid; an empty text is incomplete.
+Utf8Char decode_utf8(std::string_view text);
 
 // A UTF-8 text from outside the programs (another program's message) as CP437 bytes for
 // the screen: a tab is a blank, other control characters are dropped, and a character

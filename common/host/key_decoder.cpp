@@ -673,48 +673,18 @@ DecodeStep escape_key(std::string_view input, const KeyDecoderConfig& config, bo
     }
 }
 
-// One UTF-8 character. Invalid bytes are swallowed one at a time.
+// One UTF-8 character. Bytes that cannot stand where they are are swallowed.
 DecodeStep utf8_key(std::string_view input, bool input_complete) {
-    std::uint8_t lead = byte_at(input, 0);
-    std::size_t length = 0;
-    char32_t code_point = 0;
-    std::uint8_t min_second = 0x80;
-    std::uint8_t max_second = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-        code_point = lead & 0x1f;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        code_point = lead & 0x0f;
-        if (lead == 0xe0) {
-            min_second = 0xa0;  // no overlong forms
-        } else if (lead == 0xed) {
-            max_second = 0x9f;  // no surrogates
-        }
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        code_point = lead & 0x07;
-        if (lead == 0xf0) {
-            min_second = 0x90;
-        } else if (lead == 0xf4) {
-            max_second = 0x8f;
-        }
-    } else {
-        return make_swallowed(1);
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i >= input.size()) {
+    Utf8Char next = decode_utf8(input);
+    switch (next.status) {
+        case Utf8Status::character:
+            return character_step(next.length, next.code_point, Modifiers{});
+        case Utf8Status::incomplete:
             return input_complete ? make_swallowed(input.size()) : make_need_more();
-        }
-        std::uint8_t b = byte_at(input, i);
-        std::uint8_t low = i == 1 ? min_second : 0x80;
-        std::uint8_t high = i == 1 ? max_second : 0xbf;
-        if (b < low || b > high) {
-            return make_swallowed(i);
-        }
-        code_point = (code_point << 6) | (b & 0x3f);
+        case Utf8Status::invalid:
+            break;
     }
-    return character_step(length, code_point, Modifiers{});
+    return make_swallowed(next.length);
 }
 
 }  // namespace

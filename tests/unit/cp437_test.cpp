@@ -109,6 +109,41 @@ INSTANTIATE_TEST_SUITE_P(Lengths, Utf8Encoding,
                                          Utf8Case{0x110000, "\xEF\xBF\xBD"}),
                          test_support::NumberedCaseName());
 
+// Another program's UTF-8 message as CP437 for the screen: every byte that is not UTF-8
+// is a '?', as is a character without a CP437 form.
+struct FromUtf8Case {
+    const char* what;
+    std::string utf8;
+    std::string cp437;
+};
+
+class Cp437FromUtf8 : public testing::TestWithParam<FromUtf8Case> {};
+
+TEST_P(Cp437FromUtf8, Converts) {
+    EXPECT_EQ(host::cp437_from_utf8(GetParam().utf8), GetParam().cp437);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Cp437FromUtf8,
+    testing::Values(FromUtf8Case{"ascii", "Ab 1.", "Ab 1."},
+                    FromUtf8Case{"accented_letters", "\xC3\xA9t\xC3\xA9", "\x82t\x82"},
+                    FromUtf8Case{"box_drawing", "\xE2\x94\x98", "\xD9"},
+                    FromUtf8Case{"tab_is_a_blank", "a\tb", "a b"},
+                    FromUtf8Case{"controls_are_dropped",
+                                 "a\r\x1b\x7f"
+                                 "b",
+                                 "ab"},
+                    FromUtf8Case{"no_cp437_form", "\xE4\xB8\x80", "?"},
+                    FromUtf8Case{"lone_continuation_byte",
+                                 "a\x80"
+                                 "b",
+                                 "a?b"},
+                    FromUtf8Case{"cut_at_the_end", "a\xE2\x94", "a??"},
+                    FromUtf8Case{"overlong_form", "\xC0\x80", "??"},
+                    FromUtf8Case{"surrogate", "\xED\xA0\x80", "???"},
+                    FromUtf8Case{"above_U_10FFFF", "\xF4\x90\x80\x80", "????"}),
+    test_support::CaseName());
+
 TEST(Cp437Ascii, PrintableAsciiIsItselfAndEverythingIsPrintable) {
     for (int b = 0x20; b < 0x7f; ++b) {
         EXPECT_EQ(cp437_to_ascii(static_cast<std::uint8_t>(b)), static_cast<char>(b));
