@@ -158,12 +158,6 @@ CommandLine parse_command_line(int argc, const char* const* argv, const CommandL
         result.error =
             "QUARVEL_ROM_ODD names the odd half of a pair, but QUARVEL_ROM names no even half";
     }
-    for (const std::string& word : result.operands) {
-        if (!result.tail.empty()) {
-            result.tail += ' ';
-        }
-        result.tail += word;
-    }
     return result;
 }
 

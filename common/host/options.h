@@ -34,7 +34,6 @@ struct CommandLine {
     std::vector<std::string> operands;          // arguments after the options that are not options
     std::vector<ArgumentPlace> operand_places;  // where each operand stood
     int rom_options = 0;                        // --rom options given
-    std::string tail;  // what remains of the command line, joined by blanks, as DOS passes it
     // The first fault, saying what and where ("unknown option --bogus (argument 2)").
     std::string error;
 };

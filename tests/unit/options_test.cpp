@@ -166,7 +166,6 @@ TEST(CommandLine, OperandsKeepTheirPlaces) {
     EXPECT_EQ(host::describe_place(line.operand_places[1]), "after --rom a.bin (argument 4)");
     EXPECT_EQ(host::describe_place(line.operand_places[2]), "(argument 5)");
     EXPECT_EQ(line.rom_options, 1);
-    EXPECT_EQ(line.tail, "-m s b.bin");
 }
 
 // A program reads the environment only for the options it takes.

@@ -186,10 +186,10 @@ INSTANTIATE_TEST_SUITE_P(Devices, PartialWrite,
 
 struct DestinationCase {
     const char* what;
-    std::vector<std::string> args;  // after the program name
-    const char* environment;        // QUARVEL_PRINTER, or null when it is not set
-    const char* printer;            // the destination chosen, or null when refused
-    const char* tail;               // what reaches the program's own option letters
+    std::vector<std::string> args;      // after the program name
+    const char* environment;            // QUARVEL_PRINTER, or null when it is not set
+    const char* printer;                // the destination chosen, or null when refused
+    std::vector<std::string> operands;  // what reaches the program's own option letters
 };
 
 void PrintTo(const DestinationCase& c, std::ostream* out) {
@@ -210,26 +210,26 @@ TEST_P(PrinterDestination, OptionThenEnvironmentThenTheSpooler) {
     }
     EXPECT_EQ(line.error, "");
     EXPECT_EQ(line.settings.printer, c.printer);
-    EXPECT_EQ(line.tail, c.tail);
+    EXPECT_EQ(line.operands, c.operands);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrinterDestination,
     testing::Values(
-        DestinationCase{"NothingNamedIsTheSpooler", {}, nullptr, "|lp", ""},
-        DestinationCase{"EnvironmentFile", {}, "listing.prn", "listing.prn", ""},
-        DestinationCase{"EnvironmentCommand", {"m"}, "|lpr -P wide", "|lpr -P wide", "m"},
-        DestinationCase{"EmptyEnvironmentIsTheSpooler", {}, "", "|lp", ""},
+        DestinationCase{"NothingNamedIsTheSpooler", {}, nullptr, "|lp", {}},
+        DestinationCase{"EnvironmentFile", {}, "listing.prn", "listing.prn", {}},
+        DestinationCase{"EnvironmentCommand", {"m"}, "|lpr -P wide", "|lpr -P wide", {"m"}},
+        DestinationCase{"EmptyEnvironmentIsTheSpooler", {}, "", "|lp", {}},
         DestinationCase{"OptionWinsOverTheEnvironment",
                         {"--printer", "option.prn", "s"},
                         "env.prn",
                         "option.prn",
-                        "s"},
+                        {"s"}},
         DestinationCase{
-            "OptionWithEqualsSign", {"m", "--printer=|lp -d wide"}, nullptr, "|lp -d wide", "m"},
-        DestinationCase{"EmptyOptionIsRefused", {"--printer", ""}, "env.prn", nullptr, ""},
-        DestinationCase{"EmptyOptionAfterEqualsIsRefused", {"--printer="}, nullptr, nullptr, ""},
-        DestinationCase{"BarWithoutACommandIsRefused", {"--printer", "|  "}, nullptr, nullptr, ""}),
+            "OptionWithEqualsSign", {"m", "--printer=|lp -d wide"}, nullptr, "|lp -d wide", {"m"}},
+        DestinationCase{"EmptyOptionIsRefused", {"--printer", ""}, "env.prn", nullptr, {}},
+        DestinationCase{"EmptyOptionAfterEqualsIsRefused", {"--printer="}, nullptr, nullptr, {}},
+        DestinationCase{"BarWithoutACommandIsRefused", {"--printer", "|  "}, nullptr, nullptr, {}}),
     [](const testing::TestParamInfo<DestinationCase>& case_info) {
         return std::string(case_info.param.what);
     });
