@@ -2,8 +2,11 @@
 # Installs the Debian packages the build, the tests and the sample data need, when missing.
 set -eu
 
-packages="g++ clang-14 clang-format-14 cmake ninja-build pkg-config libncurses-dev \
-libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux faketime seabios bochsbios man-db libclang-rt-14-dev"
+# clang-14 and libclang-rt-14-dev (its sanitizer and libFuzzer runtimes) for the clang and
+# fuzz presets, clang-format-14 for the style check.
+packages="g++ clang-14 libclang-rt-14-dev clang-format-14 cmake ninja-build pkg-config \
+libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux faketime seabios \
+bochsbios man-db"
 
 missing=""
 for p in $packages; do
