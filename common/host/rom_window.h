@@ -15,7 +15,7 @@ namespace host {
 constexpr std::size_t rom_segment_bytes = 65536;
 
 struct RomWindow {
-    std::array<std::uint8_t, 65536> bytes{};
+    std::array<std::uint8_t, rom_segment_bytes> bytes{};
     std::string source;      // the image file (of a pair, the even half), or the memory device
     std::string odd_source;  // of an interleaved pair, the odd half; else empty
     bool from_image = false;
