@@ -6,8 +6,6 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "support/tmux_session.h"
@@ -241,21 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // CPU time of a process so far, in clock ticks.
 long cpu_ticks(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long utime = 0;
-    long stime = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14) {
-            utime = std::stol(field);
-        } else if (i == 15) {
-            stime = std::stol(field);
-            break;
-        }
-    }
-    return utime + stime;
+    std::vector<std::string> fields = test_support::process_stat_fields(pid);
+    // utime and stime, fields 14 and 15.
+    return fields.size() > 12 ? std::stol(fields[11]) + std::stol(fields[12]) : 0;
 }
 
 TEST(QuarvelMenu, WaitingAtTheMenuUsesNoCpu) {

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -316,22 +315,18 @@ int find_process_below(int root, const std::string& program) {
                 if (up == root) {
                     return pid;
                 }
-                std::ifstream stat("/proc/" + std::to_string(up) + "/stat");
-                std::string text((std::istreambuf_iterator<char>(stat)),
-                                 std::istreambuf_iterator<char>());
-                if (text.empty()) {
+                std::vector<std::string> fields = process_stat_fields(up);
+                if (fields.size() < 2) {
                     break;
                 }
-                std::istringstream rest(text.substr(text.rfind(')') + 2));
-                std::string state;
-                rest >> state >> up;
+                up = std::stoi(fields[1]);
             }
         }
     }
     return -1;
 }
 
-char process_state(int pid) {
+std::vector<std::string> process_stat_fields(int pid) {
     // Read with plain calls: the process may go while its file is read.
     std::string text;
     if (FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
@@ -340,8 +335,21 @@ char process_state(int pid) {
         text.assign(buffer, n);
         std::fclose(stat);
     }
+    // The command name, in parentheses, may hold blanks and parentheses itself.
+    std::vector<std::string> fields;
     std::size_t end = text.rfind(')');
-    return end != std::string::npos && end + 2 < text.size() ? text[end + 2] : '\0';
+    if (end != std::string::npos) {
+        std::istringstream rest(text.substr(end + 1));
+        for (std::string field; rest >> field;) {
+            fields.push_back(field);
+        }
+    }
+    return fields;
+}
+
+char process_state(int pid) {
+    std::vector<std::string> fields = process_stat_fields(pid);
+    return fields.empty() ? '\0' : fields[0][0];
 }
 
 bool wait_for_process_state(int pid, char state, std::chrono::milliseconds timeout) {

@@ -31,6 +31,9 @@ AttributeGrid parse_attributes(const std::string& captured);
 // or -1.
 int find_process_below(int root, const std::string& program);
 
+// The fields of /proc/PID/stat after the command name: the state letter, the parent's
+// process id, ... (proc(5) numbers them from 3). Empty when the process is gone.
+std::vector<std::string> process_stat_fields(int pid);
 // The state letter of a process (R, S, T for stopped, ...), or 0 when it is gone.
 char process_state(int pid);
 // Polls until process `pid` is in `state`; false after the timeout.
