@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quarvel {
 
 namespace {
@@ -302,7 +306,9 @@ Run longest_common_run_short(std::string_view s1, std::string_view s2, const Reg
 bool worth_searching(Index a1, Index b1, Index a2, Index b2) {
     const Index length1 = b1 - a1 + 1;
     const Index length2 = b2 - a2 + 1;
-    return length1 > 0 && length2 > 0 && length1 + length2 > 2;
+    // Tested all three at once: a branch on each would be mispredicted often.
+    return static_cast<bool>(static_cast<int>(length1 > 0) & static_cast<int>(length2 > 0) &
+                             static_cast<int>(length1 + length2 > 2));
 }
 
 bool worth_searching(const Region& r) {
@@ -431,9 +437,6 @@ std::int64_t longest_cut(const SimilaritySegment* from, const SimilaritySegment*
 // characters here are listed for the regions cut from this one, while there is room (a
 // region's list may hold segments that are not in it: they are cut to nothing there).
 Run search_short(ShortScan& scan, ShortRegion& r) {
-    if (r.nothing_in_common) {
-        return Run{};
-    }
     std::int64_t best_key = 0;
     if (r.segments_end != r.segments_begin) {
         const SimilaritySegment* const from = scan.segments + r.segments_begin;
@@ -510,40 +513,66 @@ Run search_short(ShortScan& scan, ShortRegion& r) {
     return count;
 }
 
-// Fills rows[-1..l1] (see ShortTables; the rows before the first and after the last are
-// clear) and lists the segments. `positions` is clear before and after. Gives the number
-// of segments.
+// A mask of the rows i (bit i) of a first text of up to 64 characters where a segment
+// begins: rows[i] and rows[i + 1] moved down by one have a bit in common that rows[i - 1]
+// moved up by one has not. rows[-1..l1 + 1] are read.
+std::uint64_t rows_with_starts(const std::uint64_t* rows, Index l1) {
+    std::uint64_t with_starts = 0;
+#if defined(__SSE2__)
+    // Two rows at a time.
+    const __m128i zero = _mm_setzero_si128();
+    for (Index i = 0; i < l1; i += 2) {
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + i - 1));
+        const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + i + 1));
+        const __m128i starts = _mm_andnot_si128(_mm_slli_epi64(before, 1),
+                                                _mm_and_si128(row, _mm_srli_epi64(next, 1)));
+        // Both halves of a row clear: that row has no start.
+        __m128i clear = _mm_cmpeq_epi32(starts, zero);
+        clear = _mm_and_si128(clear, _mm_shuffle_epi32(clear, 0xB1));
+        const int cleared = _mm_movemask_pd(_mm_castsi128_pd(clear));
+        with_starts |= static_cast<std::uint64_t>(cleared ^ 3) << i;
+    }
+#else
+    for (Index i = 0; i < l1; ++i) {
+        const std::uint64_t starts = rows[i] & (rows[i + 1] >> 1) & ~(rows[i - 1] << 1);
+        with_starts |= static_cast<std::uint64_t>(starts != 0) << i;
+    }
+#endif
+    return with_starts;
+}
+
+// Fills rows[-1..l1 + 1] (see ShortTables; the row before the first and the two after the
+// last are clear) and lists the segments. `positions` is clear before and after. Gives the
+// number of segments.
 std::size_t make_short_tables(std::string_view s1, std::string_view s2, std::uint64_t* positions,
                               std::uint64_t* rows, std::vector<SimilaritySegment>& segments) {
     const auto* const t1 = reinterpret_cast<const std::uint8_t*>(s1.data());
     const auto* const t2 = reinterpret_cast<const std::uint8_t*>(s2.data());
     const Index l1 = static_cast<Index>(s1.size());
     const Index l2 = static_cast<Index>(s2.size());
-    std::uint64_t bit = 1;
-    for (Index j = 0; j < l2; ++j, bit <<= 1) {
-        positions[t2[j]] |= bit;
+    // The loops are short and their steps simple: unrolled, they take fewer instructions.
+#pragma GCC unroll 4
+    for (Index j = 0; j < l2; ++j) {
+        positions[t2[j]] |= std::uint64_t{1} << j;
     }
     rows[-1] = 0;
-    rows[l1] = 0;
-    // With the rows, a mask of those where a segment begins (for a first text of up to 64
-    // characters; for a longer one every row is looked at).
-    std::uint64_t row = positions[t1[0]];
-    rows[0] = row;
-    std::uint64_t before = 0;
-    std::uint64_t with_starts = 0;
-    for (Index i = 0; i + 1 < l1; ++i) {
-        const std::uint64_t next = positions[t1[i + 1]];
-        rows[i + 1] = next;
-        const std::uint64_t starts = row & (next >> 1) & ~(before << 1);
-        with_starts |= static_cast<std::uint64_t>(starts != 0) << (i % 64);
-        before = row;
-        row = next;
+#pragma GCC unroll 4
+    for (Index i = 0; i < l1; ++i) {
+        rows[i] = positions[t1[i]];
     }
+    rows[l1] = 0;
+    rows[l1 + 1] = 0;
+#pragma GCC unroll 4
     for (Index j = 0; j < l2; ++j) {
         positions[t2[j]] = 0;
     }
-    if (with_starts == 0 && l1 <= static_cast<Index>(word_bits)) {
-        return 0;
+    std::uint64_t with_starts = all_bits;  // for a longer first text, every row
+    if (l1 <= static_cast<Index>(word_bits)) {
+        with_starts = rows_with_starts(rows, l1);
+        if (with_starts == 0) {
+            return 0;
+        }
     }
     return find_segments(s1, s2, rows, with_starts, segments);
 }
@@ -552,9 +581,9 @@ std::uint16_t short_similarity(std::string_view s1, std::string_view s2, Similar
                                SimilarityStats* stats) {
     const std::size_t l1 = s1.size();
     const std::size_t l2 = s2.size();
-    // The rows, with a clear one before and after, then the words of with_pairs.
+    // The rows, with a clear one before and two after, then the words of with_pairs.
     std::vector<std::uint64_t>& table = scratch.rows;
-    const std::size_t table_size = l1 + 2 + l1 / word_bits + 1;
+    const std::size_t table_size = l1 + 3 + l1 / word_bits + 1;
     if (table.size() < table_size) {
         table.resize(table_size);
     }
@@ -562,7 +591,7 @@ std::uint16_t short_similarity(std::string_view s1, std::string_view s2, Similar
     scan.s1 = s1;
     scan.s2 = s2;
     scan.rows = table.data() + 1;
-    scan.with_pairs = scan.rows + l1 + 1;
+    scan.with_pairs = scan.rows + l1 + 2;
     std::vector<SimilaritySegment>& segments = scratch.segments;  // only grows
     const std::size_t segment_count =
         make_short_tables(s1, s2, scratch.short_positions.data(), scan.rows, segments);
@@ -584,38 +613,41 @@ std::uint16_t short_similarity(std::string_view s1, std::string_view s2, Similar
         pending.resize(most_pending);
     }
     ShortRegion* const stack = pending.data();
-    std::size_t waiting = 0;
+    std::size_t stacked = 0;  // regions on the stack
+    std::size_t waiting = 0;  // regions waiting: those on the stack and those left off it
     std::size_t max_pending = 1;
     std::size_t runs = 0;
     std::uint64_t matched = 0;  // twice the total length of the runs found
     // The region searched; the right remainder of a run is searched next, so it goes
     // straight here instead of onto the stack and off again.
     ShortRegion region{
-        0, static_cast<std::int32_t>(l1 - 1),         0,    static_cast<std::int32_t>(l2 - 1),
-        0, static_cast<std::uint32_t>(segment_count), false};
+        0, static_cast<std::int32_t>(l1 - 1),         0, static_cast<std::int32_t>(l2 - 1),
+        0, static_cast<std::uint32_t>(segment_count), 0};
     for (;;) {
         const Run run = search_short(scan, region);
         if (run.length > 0) {
             ++runs;
             matched += 2 * static_cast<std::uint64_t>(run.length);
-            // A run found where no two characters in a row agree: nothing before it agrees
-            // at all, and after it still no two agree (its list of segments is empty).
             const ShortRegion left{region.a1,
                                    static_cast<std::int32_t>(run.p1 - 1),
                                    region.a2,
                                    static_cast<std::int32_t>(run.p2 - 1),
                                    region.segments_begin,
                                    region.segments_end,
-                                   run.single};
+                                   static_cast<std::uint32_t>(waiting)};
             const ShortRegion right{static_cast<std::int32_t>(run.p1 + run.length),
                                     region.b1,
                                     static_cast<std::int32_t>(run.p2 + run.length),
                                     region.b2,
                                     region.segments_begin,
                                     region.segments_end,
-                                    false};
-            stack[waiting] = left;
-            waiting += worth_searching(left.a1, left.b1, left.a2, left.b2) ? 1u : 0u;
+                                    0};
+            // A run found where no two characters in a row agree: nothing before it agrees
+            // at all, so its left remainder waits its turn but is not put on the stack.
+            const bool left_waits = worth_searching(left.a1, left.b1, left.a2, left.b2);
+            stack[stacked] = left;
+            stacked += static_cast<unsigned>(left_waits) & static_cast<unsigned>(!run.single);
+            waiting += static_cast<unsigned>(left_waits);
             const bool right_waits = worth_searching(right.a1, right.b1, right.a2, right.b2);
             max_pending = std::max(max_pending, waiting + (right_waits ? 1u : 0u));
             if (right_waits) {
@@ -623,10 +655,11 @@ std::uint16_t short_similarity(std::string_view s1, std::string_view s2, Similar
                 continue;
             }
         }
-        if (waiting == 0) {
+        if (stacked == 0) {
             break;
         }
-        region = stack[--waiting];
+        region = stack[--stacked];
+        waiting = region.waiting_below;
     }
 
     if (stats != nullptr) {

@@ -47,7 +47,7 @@ struct SimilarityShortRegion {
     std::int32_t b2 = 0;
     std::uint32_t segments_begin = 0;
     std::uint32_t segments_end = 0;
-    bool nothing_in_common = false;  // no character of one range is in the other
+    std::uint32_t waiting_below = 0;  // the regions waiting under it on the stack
 };
 
 // Working memory of the measure, kept from one measurement to the next so that a loop

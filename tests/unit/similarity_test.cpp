@@ -242,4 +242,32 @@ TEST(StringSimilarity, AgreesWithThePlainScanOnRandomPairs) {
     }
 }
 
+// Runs of falling length along the diagonal, each left by the one before it in the same
+// corner, above a long tail of two-character runs that every remainder still holds: the
+// lists of runs kept for the remainders outgrow the room set aside for them, and the scan
+// goes on over the longer lists of the regions they were cut from.
+TEST(StringSimilarity, NestedRemaindersHoldingManyRunsAgreeWithThePlainScan) {
+    std::string second;
+    for (int k = 0; k < 64; ++k) {
+        second.push_back(static_cast<char>('0' + k));
+    }
+    std::string first;
+    std::size_t start = 0;
+    for (std::size_t length = 8; length >= 3; --length) {
+        first += second.substr(start, length);
+        start += length + 1;
+    }
+    static constexpr std::size_t pair_starts[] = {50, 56, 53, 59, 62};
+    for (std::size_t k = 0; k < 1000; ++k) {
+        first += second.substr(pair_starts[k % std::size(pair_starts)], 2);
+    }
+    const PlainResult expected = plain_similarity(first, second);
+    quarvel::SimilarityStats stats;
+    EXPECT_EQ(quarvel::string_similarity(first, second, &stats), expected.percent);
+    EXPECT_EQ(stats.matched, expected.stats.matched);
+    EXPECT_EQ(stats.runs, expected.stats.runs);
+    EXPECT_EQ(stats.max_pending, expected.stats.max_pending);
+    EXPECT_EQ(stats.runs, 10u);
+}
+
 }  // namespace
