@@ -197,7 +197,9 @@ bool run_starts(std::string_view s1, Masks masks, Index i, Index length, Index a
 // - a start i at which no run longer than `best` begins anywhere in the region's second
 //   range cannot change the best run (nothing carries over from one i to the next but
 //   the best run), so its starts j are not tried one by one.
-Run longest_common_run(std::string_view s1, std::string_view s2, const Region& r, Masks masks) {
+// Kept out of line: inlined into the loop over regions, it is compiled less well.
+[[gnu::noinline]] Run longest_common_run(std::string_view s1, std::string_view s2, const Region& r,
+                                         Masks masks) {
     Run best_run;
     Index best = 0;
     for (Index i = r.a1; i <= r.b1 - best; ++i) {
@@ -670,6 +672,16 @@ std::uint16_t short_similarity(std::string_view s1, std::string_view s2, Similar
     return static_cast<std::uint16_t>(matched * 100 / static_cast<std::uint64_t>(l1 + l2));
 }
 
+// The measure over a second text of more than 64 characters (or a very long first one).
+[[gnu::noinline]] std::uint16_t long_similarity(std::string_view s1, std::string_view s2,
+                                                SimilarityScratch& scratch,
+                                                SimilarityStats* stats) {
+    const MaskSetting setting(scratch, s2);
+    const Masks masks = setting.masks();
+    return gestalt(s1, s2, scratch.pending, stats,
+                   [&](const Region& region) { return longest_common_run(s1, s2, region, masks); });
+}
+
 }  // namespace
 
 std::uint16_t string_similarity(std::string_view s1, std::string_view s2,
@@ -682,10 +694,7 @@ std::uint16_t string_similarity(std::string_view s1, std::string_view s2,
     if (s2.size() <= word_bits && s1.size() < short_scan_longest_first) {
         return short_similarity(s1, s2, scratch, stats);
     }
-    const MaskSetting setting(scratch, s2);
-    const Masks masks = setting.masks();
-    return gestalt(s1, s2, scratch.pending, stats,
-                   [&](const Region& region) { return longest_common_run(s1, s2, region, masks); });
+    return long_similarity(s1, s2, scratch, stats);
 }
 
 std::uint16_t string_similarity(std::string_view s1, std::string_view s2, SimilarityStats* stats) {
