@@ -1,7 +1,6 @@
 #include "quarvel/make_record.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -9,77 +8,14 @@ namespace quarvel {
 
 namespace {
 
-constexpr std::uint16_t date_offset = bios_date_offset;
-constexpr std::size_t date_chars = bios_date_chars;
-constexpr std::size_t shaped_min_chars = text_min_chars;
-
 struct Candidate {
     RomText text;
     int score = 0;
 };
 
-int length_score(const RomText& text) {
-    return static_cast<int>(text.text.size());
-}
-
-// COMPATIBLE 486 BIOS COPYRIGHT Award Software Inc."), and each field takes its own part:
-// from its mark to the next mark of another kind.
-enum class TextKind { copyright, compatibility, revision };
-struct Mark {
-    std::size_t at = 0;
-    TextKind kind = TextKind::copyright;
-    std::size_t end = std::string::npos;  // where the text must end, npos: at the next mark
-};
-
-std::vector<Mark> marks_of(std::string_view text) {
-    std::string low = lower_case(text);
-    std::vector<Mark> marks;
-    if (std::size_t at = copyright_mark(low); at != std::string::npos) {
-        marks.push_back({at, TextKind::copyright});
-    }
-    if (std::size_t at = low.find("compatib"); at != std::string::npos) {
-        marks.push_back({previous_word(low, word_start(low, at)), TextKind::compatibility});
-    }
-    // A dotted number without a keyword is a version in a message ("PC BIOS 2.7") or right
-    // after a maker's capitals ("NCR2.3"); in the printable bytes of code ("m0.4", "(8.3")
-    // it is chance.
-    VersionSpan version = find_version(low);
-    bool after_capitals = false;
-    if (version.at != std::string::npos && !version.keyword) {
-        std::string_view name = text.substr(version.at, version.number - version.at);
-        after_capitals = name.size() >= 2 && std::all_of(name.begin(), name.end(), is_upper);
-        // "DTK/ERSO/BIOS 2.39": the number of a BIOS named right before it.
-        std::string_view before = std::string_view(low).substr(0, version.at);
-        while (!before.empty() && before.back() == ' ') {
-            before.remove_suffix(1);
-        }
-        after_capitals =
-            after_capitals || (before.size() >= 4 && before.substr(before.size() - 4) == "bios");
-    }
-    if (version.at != std::string::npos &&
-        (version.keyword || after_capitals || is_message(text))) {
-        // Up to two words of name before the number ("PC BIOS V3.08").
-        std::size_t at = version.at;
-        for (int words = 0; words < 2 && at > 0; ++words) {
-            std::size_t before = previous_word(low, at);
-            bool name = before < at && is_letter(low[before]);
-            for (const Mark& other : marks) {
-                name = name && !(other.at >= before && other.at < at);
-            }
-            if (!name) {
-                break;
-            }
-            at = before;
-        }
-        marks.push_back({at, TextKind::revision, version.end});
-    }
-    std::sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.at < b.at; });
-    return marks;
-}
-
-// The texts of one kind: each run's part from the kind's mark to the next mark. The run
-// is taken from where its text begins, so that a mark is found in a word whose first
-// letter is a stray byte ("oRev 1.00").
+// The texts of one kind: each run's part from the kind's mark (text_marks) to the next
+// mark. The run is taken from where its text begins, so that a mark is found in a word
+// whose first letter is a stray byte ("oRev 1.00").
 std::vector<Candidate> marked_candidates(const std::vector<RomText>& all_runs, TextKind kind) {
     std::vector<Candidate> result;
     for (const RomText& whole_run : all_runs) {
@@ -89,7 +25,7 @@ std::vector<Candidate> marked_candidates(const std::vector<RomText>& all_runs, T
         std::size_t start = start_of_text(whole_run.text);
         const RomText run{static_cast<std::uint16_t>(whole_run.offset + start),
                           whole_run.text.substr(start)};
-        std::vector<Mark> marks = marks_of(run.text);
+        std::vector<TextMark> marks = text_marks(run.text);
         for (std::size_t i = 0; i < marks.size(); ++i) {
             if (marks[i].kind != kind) {
                 continue;
@@ -111,10 +47,10 @@ std::vector<Candidate> marked_candidates(const std::vector<RomText>& all_runs, T
             RomText text = within_bounds(sub_text(
                 run, marks[i].at,
                 whole_words_length(run.text.substr(0, end), marks[i].at, made_text_max_chars)));
-            if (text.text.size() < shaped_min_chars) {
+            if (text.text.size() < text_min_chars) {
                 continue;
             }
-            int score = 1000 + length_score(text);
+            int score = 1000 + static_cast<int>(text.text.size());
             if (kind == TextKind::copyright && has_year(text.text)) {
                 score += 300;
             }
@@ -130,73 +66,14 @@ std::vector<Candidate> marked_candidates(const std::vector<RomText>& all_runs, T
     return result;
 }
 
-bool is_part_number_char(char c) {
-    return is_digit(c) || is_letter(c) || c == '-' || c == '_' || c == '/' || c == '.';
-}
-
-// Years and dates written with dashes (1985-1992, 01-01-1980): groups of two or four
-// digits, at most three of them.
-bool is_year_or_date(std::string_view word) {
-    std::size_t groups = 0;
-    std::size_t length = 0;
-    for (std::size_t i = 0; i <= word.size(); ++i) {
-        if (i < word.size() && is_digit(word[i])) {
-            ++length;
-            continue;
-        }
-        if (i < word.size() && word[i] != '-' && word[i] != '/' && word[i] != ',') {
-            return false;
-        }
-        if (length != 2 && length != 4) {
-            return false;
-        }
-        ++groups;
-        length = 0;
-    }
-    return groups <= 3;
-}
-
-// A part number: a word of letters, digits and - _ / . with at least three digits that is
-// either seven or more digits alone (5700051) or groups joined by '-' or '_'
-// (40-0100-001259-00101111, 001_01_RICHMOND); a date or a dotted number is not one.
+// Longer part numbers first, and those of groups joined by '-' or '_' before them.
 int part_number_score(std::string_view word) {
-    if (word.size() < 5 || word.size() > made_text_max_chars) {
+    if (word.size() > made_text_max_chars || !is_part_number(word)) {
         return 0;
     }
-    std::size_t digits = 0;
-    std::size_t joins = 0;
-    for (char c : word) {
-        digits += is_digit(c) ? 1 : 0;
-        joins += (c == '-' || c == '_') ? 1 : 0;
-    }
-    if (digits < 3 || !(is_digit(word.front()) || is_letter(word.front())) ||
-        !(is_digit(word.back()) || is_letter(word.back()))) {
-        return 0;
-    }
-    if (distinct_chars(word) < 4 || is_table_like(word) || is_doubled(word) ||
-        is_year_or_date(word)) {
-        return 0;
-    }
-    bool all_digits = digits == word.size();
-    // IBM's part numbers: seven characters, digits but for one or two letters ("61X9266").
-    bool ibm_style =
-        word.size() == 7 && digits >= 5 && std::all_of(word.begin(), word.end(), is_alnum);
-    if (!(all_digits && word.size() >= 7) && !ibm_style && joins == 0) {
-        return 0;
-    }
-    if (word.size() == date_chars && is_bios_date(word)) {
-        return 0;
-    }
-    // Two digits in a row somewhere, and a telephone number is none ("404-263-8181").
-    bool digit_pair = false;
-    for (std::size_t i = 1; i < word.size(); ++i) {
-        digit_pair = digit_pair || (is_digit(word[i]) && is_digit(word[i - 1]));
-    }
-    bool telephone = word.size() == 12 && word[3] == '-' && word[7] == '-' && digits == 10;
-    if (!digit_pair || telephone) {
-        return 0;
-    }
-    return 1000 + static_cast<int>(word.size() + 20 * joins);
+    auto joins =
+        std::count_if(word.begin(), word.end(), [](char c) { return c == '-' || c == '_'; });
+    return 1000 + static_cast<int>(word.size() + 20 * static_cast<std::size_t>(joins));
 }
 
 std::vector<Candidate> part_number_candidates(const std::vector<RomText>& runs) {
@@ -237,23 +114,6 @@ std::vector<Candidate> part_number_candidates(const std::vector<RomText>& runs) 
 // share; the body below changes from build to build.
 constexpr std::uint16_t boot_block_offset = 0xE000;
 constexpr std::size_t message_min_chars = 8;
-
-// How many words of three letters or more with vowels a text holds.
-std::size_t real_words(std::string_view text) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t end = i;
-        while (end < text.size() && is_letter(text[end])) {
-            ++end;
-        }
-        if (end - i >= 3 && is_word(text.substr(i, end - i)) &&
-            lower_case(text.substr(i, end - i)).find_first_of("aeiouy") != std::string::npos) {
-            ++count;
-        }
-        i = end == i ? i + 1 : end;
-    }
-    return count;
-}
 
 // The messages of the image (texts that are mostly words, two of them at least), the highest below
 // the boot block first, then those in it.
@@ -331,37 +191,37 @@ RomText pick(const std::vector<Candidate>& candidates, const std::vector<RomText
 }
 
 RomText find_date(const RomImage& rom, const std::vector<RomText>& runs) {
-    RomText at_top{date_offset, {}};
-    for (std::size_t i = 0; i < date_chars; ++i) {
-        at_top.text.push_back(static_cast<char>(rom[date_offset + i]));
+    RomText at_top{bios_date_offset, {}};
+    for (std::size_t i = 0; i < bios_date_chars; ++i) {
+        at_top.text.push_back(static_cast<char>(rom[bios_date_offset + i]));
     }
     if (is_bios_date(at_top.text)) {
         return at_top;
     }
     for (const RomText& run : runs) {
-        for (std::size_t i = 0; i + date_chars <= run.text.size(); ++i) {
-            if (is_bios_date(std::string_view(run.text).substr(i, date_chars))) {
-                return sub_text(run, i, date_chars);
+        for (std::size_t i = 0; i + bios_date_chars <= run.text.size(); ++i) {
+            if (is_bios_date(std::string_view(run.text).substr(i, bios_date_chars))) {
+                return sub_text(run, i, bios_date_chars);
             }
         }
     }
     // No date anywhere: the value characters at FFF5h, or failing those one character
     // that reads the same from the ROM (a byte outside 20h-7Fh reads as FAh).
     std::string printable;
-    for (std::size_t i = 0; i < date_chars && is_value_char(rom[date_offset + i]); ++i) {
-        printable.push_back(static_cast<char>(rom[date_offset + i]));
+    for (std::size_t i = 0; i < bios_date_chars && is_value_char(rom[bios_date_offset + i]); ++i) {
+        printable.push_back(static_cast<char>(rom[bios_date_offset + i]));
     }
     if (!printable.empty()) {
-        return {date_offset, printable};
+        return {bios_date_offset, printable};
     }
     for (std::uint32_t i = 0; i < 65536; ++i) {
-        auto offset = static_cast<std::uint16_t>(date_offset + i);
+        auto offset = static_cast<std::uint16_t>(bios_date_offset + i);
         std::uint8_t c = machine_char(rom[offset]);
         if (c != '"' && c != '\\') {
             return {offset, std::string(1, static_cast<char>(c))};
         }
     }
-    return {date_offset, {}};
+    return {bios_date_offset, {}};
 }
 
 // A range of offsets in the segment, its end excluded.

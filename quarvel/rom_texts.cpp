@@ -406,6 +406,136 @@ VersionSpan find_version(std::string_view low) {
     return {};
 }
 
+std::vector<TextMark> text_marks(std::string_view text) {
+    std::string low = lower_case(text);
+    std::vector<TextMark> marks;
+    if (std::size_t at = copyright_mark(low); at != std::string::npos) {
+        marks.push_back({at, TextKind::copyright});
+    }
+    if (std::size_t at = low.find("compatib"); at != std::string::npos) {
+        marks.push_back({previous_word(low, word_start(low, at)), TextKind::compatibility});
+    }
+    // A dotted number without a keyword is a version in a message ("PC BIOS 2.7") or right
+    // after a maker's capitals ("NCR2.3"); in the printable bytes of code ("m0.4", "(8.3")
+    // it is chance.
+    VersionSpan version = find_version(low);
+    bool after_capitals = false;
+    if (version.at != std::string::npos && !version.keyword) {
+        std::string_view name = text.substr(version.at, version.number - version.at);
+        after_capitals = name.size() >= 2 && std::all_of(name.begin(), name.end(), is_upper);
+        // "DTK/ERSO/BIOS 2.39": the number of a BIOS named right before it.
+        std::string_view before = std::string_view(low).substr(0, version.at);
+        while (!before.empty() && before.back() == ' ') {
+            before.remove_suffix(1);
+        }
+        after_capitals =
+            after_capitals || (before.size() >= 4 && before.substr(before.size() - 4) == "bios");
+    }
+    if (version.at != std::string::npos &&
+        (version.keyword || after_capitals || is_message(text))) {
+        // Up to two words of name before the number ("PC BIOS V3.08").
+        std::size_t at = version.at;
+        for (int words = 0; words < 2 && at > 0; ++words) {
+            std::size_t before = previous_word(low, at);
+            bool name = before < at && is_letter(low[before]);
+            for (const TextMark& other : marks) {
+                name = name && !(other.at >= before && other.at < at);
+            }
+            if (!name) {
+                break;
+            }
+            at = before;
+        }
+        marks.push_back({at, TextKind::revision, version.end});
+    }
+    std::sort(marks.begin(), marks.end(),
+              [](const TextMark& a, const TextMark& b) { return a.at < b.at; });
+    return marks;
+}
+
+bool is_part_number_char(char c) {
+    return is_digit(c) || is_letter(c) || c == '-' || c == '_' || c == '/' || c == '.';
+}
+
+namespace {
+
+// Years and dates written with dashes (1985-1992, 01-01-1980): groups of two or four
+// digits, at most three of them.
+bool is_year_or_date(std::string_view word) {
+    std::size_t groups = 0;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i <= word.size(); ++i) {
+        if (i < word.size() && is_digit(word[i])) {
+            ++length;
+            continue;
+        }
+        if (i < word.size() && word[i] != '-' && word[i] != '/' && word[i] != ',') {
+            return false;
+        }
+        if (length != 2 && length != 4) {
+            return false;
+        }
+        ++groups;
+        length = 0;
+    }
+    return groups <= 3;
+}
+
+}  // namespace
+
+bool is_part_number(std::string_view word) {
+    if (word.size() < 5) {
+        return false;
+    }
+    std::size_t digits = 0;
+    std::size_t joins = 0;
+    for (char c : word) {
+        digits += is_digit(c) ? 1 : 0;
+        joins += (c == '-' || c == '_') ? 1 : 0;
+    }
+    if (digits < 3 || !(is_digit(word.front()) || is_letter(word.front())) ||
+        !(is_digit(word.back()) || is_letter(word.back()))) {
+        return false;
+    }
+    if (distinct_chars(word) < 4 || is_table_like(word) || is_doubled(word) ||
+        is_year_or_date(word)) {
+        return false;
+    }
+    bool all_digits = digits == word.size();
+    // IBM's part numbers: seven characters, digits but for one or two letters ("61X9266").
+    bool ibm_style =
+        word.size() == 7 && digits >= 5 && std::all_of(word.begin(), word.end(), is_alnum);
+    if (!(all_digits && word.size() >= 7) && !ibm_style && joins == 0) {
+        return false;
+    }
+    if (word.size() == bios_date_chars && is_bios_date(word)) {
+        return false;
+    }
+    // Two digits in a row somewhere, and a telephone number is none ("404-263-8181").
+    bool digit_pair = false;
+    for (std::size_t i = 1; i < word.size(); ++i) {
+        digit_pair = digit_pair || (is_digit(word[i]) && is_digit(word[i - 1]));
+    }
+    bool telephone = word.size() == 12 && word[3] == '-' && word[7] == '-' && digits == 10;
+    return digit_pair && !telephone;
+}
+
+std::size_t real_words(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = i;
+        while (end < text.size() && is_letter(text[end])) {
+            ++end;
+        }
+        if (end - i >= 3 && is_word(text.substr(i, end - i)) &&
+            lower_case(text.substr(i, end - i)).find_first_of("aeiouy") != std::string::npos) {
+            ++count;
+        }
+        i = end == i ? i + 1 : end;
+    }
+    return count;
+}
+
 RomText within_bounds(const RomText& text) {
     TextBounds bounds = text_bounds(text.text);
     return {static_cast<std::uint16_t>(text.offset + bounds.start),

@@ -1,8 +1,9 @@
 // The texts a BIOS image carries, told from the printable bytes that code and tables
-// leave: runs of printable bytes, where the text inside a run begins and ends, whether it
-// is made of words, and the shapes of dates, years, versions and makers' names. Shared by
-// the record builder and by the reader of an image's own identification texts; it only
-// looks at bytes and chooses no field.
+// leave: runs of printable bytes, where the text inside a run begins and ends and where
+// each kind of text in it begins, whether it is made of words, and the shapes of dates,
+// years, versions, part numbers and makers' names. Shared by the record builder and by the
+// reader of an image's own identification texts; it only looks at bytes and chooses no
+// field.
 #pragma once
 
 #include <cstddef>
@@ -125,6 +126,35 @@ struct VersionSpan {
 };
 
 VersionSpan find_version(std::string_view low);
+
+// The kinds of text that a run may hold several of, each beginning at its mark.
+enum class TextKind { copyright, compatibility, revision };
+
+struct TextMark {
+    std::size_t at = 0;
+    TextKind kind = TextKind::copyright;
+    std::size_t end = std::string::npos;  // where the text must end, npos: at the next mark
+};
+
+// Where each kind of text begins inside a run, in the order they stand. A run often holds
+// several ("IBM COMPATIBLE 486 BIOS COPYRIGHT Award Software Inc."): the first copyright
+// mark; the word before the one that holds "compatib"; and a version number (find_version)
+// with up to two words of name before it, where a keyword says it is one, it follows a
+// maker's capitals or the word BIOS, or the text is a message.
+std::vector<TextMark> text_marks(std::string_view text);
+
+// A character of a part number: a letter, a digit, '-', '_', '/' or '.'.
+bool is_part_number_char(char c);
+
+// A part number: a word of part-number characters, five or more, with three digits or
+// more, two of them in a row, that is seven or more digits alone (5700051), IBM's seven
+// characters of digits but for one or two letters ("61X9266"), or groups joined by '-' or
+// '_' (40-0100-001259-00101111, 001_01_RICHMOND); a year, a date, a table or a telephone
+// number is not one.
+bool is_part_number(std::string_view word);
+
+// How many words of three letters or more with a vowel a text holds.
+std::size_t real_words(std::string_view text);
 
 // The part of a found text that is the text itself (text_bounds), at its own address.
 RomText within_bounds(const RomText& text);
