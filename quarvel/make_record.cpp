@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "quarvel/text_rule.h"
+
 namespace quarvel {
 
 namespace {

@@ -1,5 +1,5 @@
 // check_texts: reports every field of a database that breaks the text rule, the rule that
-// the record builder keeps for the texts it chooses (quarvel/rom_texts.h).
+// the record builder keeps for the texts it chooses (quarvel/text_rule.h).
 //
 //   check_texts DATABASE [IMAGE...]
 //
@@ -19,8 +19,8 @@
 #include "host/files.h"
 #include "host/rom_window.h"
 #include "quarvel/rom_reader.h"
-#include "quarvel/rom_texts.h"
 #include "quarvel/scoring.h"
+#include "quarvel/text_rule.h"
 #include "records/signature_db.h"
 
 namespace {

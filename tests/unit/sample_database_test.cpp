@@ -32,6 +32,7 @@
 #include "quarvel/rom_reader.h"
 #include "quarvel/rom_texts.h"
 #include "quarvel/scoring.h"
+#include "quarvel/text_rule.h"
 #include "records/signature_db.h"
 #include "support/case_name.h"
 #include "support/rom_corpus.h"

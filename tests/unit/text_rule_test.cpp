@@ -1,6 +1,6 @@
 // The text rule: the texts a record may hold are texts a person reads; the runs of code,
 // the tables and the cut texts that images also hold are not.
-#include "quarvel/rom_texts.h"
+#include "quarvel/text_rule.h"
 
 #include <gtest/gtest.h>
 
