@@ -193,10 +193,7 @@ RomText pick(const std::vector<Candidate>& candidates, const std::vector<RomText
 }
 
 RomText find_date(const RomImage& rom, const std::vector<RomText>& runs) {
-    RomText at_top{bios_date_offset, {}};
-    for (std::size_t i = 0; i < bios_date_chars; ++i) {
-        at_top.text.push_back(static_cast<char>(rom[bios_date_offset + i]));
-    }
+    RomText at_top{bios_date_offset, bios_date_text(rom)};
     if (is_bios_date(at_top.text)) {
         return at_top;
     }

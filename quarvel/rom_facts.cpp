@@ -47,14 +47,6 @@ bool is_jump(std::uint8_t byte) {
     return byte == 0xEA || byte == 0xE9 || byte == 0xEB;  // far, near and short jump
 }
 
-std::string rom_chars(const RomImage& rom, std::uint16_t offset, std::size_t count) {
-    std::string text;
-    for (std::size_t i = 0; i < count && offset + i < rom.size(); ++i) {
-        text.push_back(static_cast<char>(rom[offset + i]));
-    }
-    return text;
-}
-
 // --- The texts of the image ------------------------------------------------------------
 
 // A run of printable bytes, or a text stored doubled ("((cc)) CCOOPPYY", read from one
@@ -981,8 +973,8 @@ std::vector<std::string> image_dates(const RomImage& rom, const std::vector<Run>
             dates.push_back(std::move(date));
         }
     };
-    std::string top = rom_chars(rom, bios_date_offset, bios_date_chars);
-    if (date_at_start(top)) {
+    std::string top = bios_date_text(rom);
+    if (is_bios_date(top)) {
         add(top);
     }
     for (const Run& run : runs) {
@@ -1032,8 +1024,7 @@ std::string_view rom_kind_note(RomKind kind) {
 }
 
 RomKind rom_kind(const RomImage& rom) {
-    if (is_jump(rom[reset_offset]) &&
-        date_at_start(rom_chars(rom, bios_date_offset, bios_date_chars))) {
+    if (is_jump(rom[reset_offset]) && is_bios_date(bios_date_text(rom))) {
         return RomKind::system;
     }
     auto digit = [&rom](std::uint16_t offset) { return is_digit(static_cast<char>(rom[offset])); };

@@ -5,6 +5,11 @@
 
 namespace quarvel {
 
+std::string bios_date_text(const RomImage& rom) {
+    auto date = rom.begin() + bios_date_offset;
+    return std::string(date, date + bios_date_chars);
+}
+
 RomText sub_text(const RomText& run, std::size_t start, std::size_t max_chars) {
     std::string_view text = std::string_view(run.text).substr(start, max_chars);
     std::size_t first = text.find_first_not_of(' ');

@@ -32,6 +32,9 @@ struct TextBounds {
 // The BIOS date's place at the top of the segment and its length (MM/DD/YY).
 constexpr std::uint16_t bios_date_offset = 0xFFF5;
 constexpr std::size_t bios_date_chars = 8;
+// The bytes where a BIOS keeps its date, FFF5h to FFFCh, as they are.
+std::string bios_date_text(const RomImage& rom);
+
 // The shortest run of printable bytes that value_runs keeps.
 constexpr std::size_t text_min_chars = 4;
 
