@@ -12,6 +12,7 @@
 #include "quarvel/identify.h"
 #include "quarvel/make_record.h"
 #include "quarvel/rom_facts.h"
+#include "quarvel/rom_kind.h"
 #include "quarvel/rom_pairing.h"
 #include "records/signature_db.h"
 

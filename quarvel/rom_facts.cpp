@@ -10,7 +10,6 @@ namespace quarvel {
 
 namespace {
 
-constexpr std::uint16_t reset_offset = 0xFFF0;
 constexpr std::size_t dates_max = 12;
 // The top 8 KiB, where an IBM-compatible BIOS keeps its entry points and, beside them,
 // its own copyright and sign-on; other texts there weigh more.
@@ -41,10 +40,6 @@ std::string trimmed(std::string_view text) {
 // A BIOS date (MM/DD/YY) at the start of the text.
 bool date_at_start(std::string_view text) {
     return text.size() >= bios_date_chars && is_bios_date(text.substr(0, bios_date_chars));
-}
-
-bool is_jump(std::uint8_t byte) {
-    return byte == 0xEA || byte == 0xE9 || byte == 0xEB;  // far, near and short jump
 }
 
 // --- The texts of the image ------------------------------------------------------------
@@ -993,48 +988,7 @@ std::vector<std::string> image_dates(const RomImage& rom, const std::vector<Run>
     return dates;
 }
 
-// --- Kinds -----------------------------------------------------------------------------
-
-// What a kind is called, and what --identify says of an image of that kind.
-struct KindWords {
-    std::string_view name;
-    std::string_view note;
-};
-
-KindWords kind_words(RomKind kind) {
-    switch (kind) {
-        case RomKind::system:
-            return {"system", ""};
-        case RomKind::half:
-            return {"half", "one half of an interleaved pair: give both halves with --interleave"};
-        case RomKind::other:
-            break;
-    }
-    return {"other", "not a system BIOS image"};
-}
-
 }  // namespace
-
-std::string_view rom_kind_name(RomKind kind) {
-    return kind_words(kind).name;
-}
-
-std::string_view rom_kind_note(RomKind kind) {
-    return kind_words(kind).note;
-}
-
-RomKind rom_kind(const RomImage& rom) {
-    if (is_jump(rom[reset_offset]) && is_bios_date(bios_date_text(rom))) {
-        return RomKind::system;
-    }
-    auto digit = [&rom](std::uint16_t offset) { return is_digit(static_cast<char>(rom[offset])); };
-    // The even half ends in the jump's opcode and every other byte of the date, the odd
-    // half in the other bytes of the date: "..EA .. .. M D / Y" and "M / D Y .. ..".
-    bool even_half = is_jump(rom[0xFFF8]) && digit(0xFFFB) && digit(0xFFFC) && rom[0xFFFD] == '/' &&
-                     digit(0xFFFE);
-    bool odd_half = digit(0xFFFA) && rom[0xFFFB] == '/' && digit(0xFFFC) && digit(0xFFFD);
-    return even_half || odd_half ? RomKind::half : RomKind::other;
-}
 
 RomFacts read_rom_facts(const RomImage& rom, std::uint64_t image_bytes,
                         std::optional<std::uint8_t> image_sum) {

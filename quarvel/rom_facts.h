@@ -11,24 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "quarvel/rom_kind.h"
 #include "quarvel/rom_reader.h"
 #include "quarvel/rom_texts.h"
 
 namespace quarvel {
-
-enum class RomKind {
-    system,  // a reset jump at FFFF0h and a BIOS date at FFFF5h of the ROM window
-    half,    // one half of an interleaved pair: the even or the odd bytes of a system image
-    other,   // not a system BIOS: an option ROM, a ROM BASIC, a DOS-in-ROM chunk, random data
-};
-
-// "system", "half" or "other".
-std::string_view rom_kind_name(RomKind kind);
-
-// What --identify says of an image that is not a system BIOS: "one half of an interleaved
-// pair: give both halves with --interleave", "not a system BIOS image"; empty for a
-// system image.
-std::string_view rom_kind_note(RomKind kind);
 
 // The texts of the facts are printable ASCII, and the accented letters of code page 437
 // (80h-A5h) that stand inside a name ("Köhlmann"), each at the offset in segment F000h where
@@ -60,10 +47,6 @@ struct RomFacts {
     // of a very large file was read.
     std::optional<std::uint8_t> checksum;
 };
-
-// The kind of the image in the ROM window. The window of a lone half holds the half at
-// its top, so the half's own last bytes carry half of the reset jump and of the date.
-RomKind rom_kind(const RomImage& rom);
 
 // The facts of the image in the ROM window; `image_bytes` and `image_sum` are the whole
 // image's size and 8-bit sum, which the window alone does not hold for an image of more

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "quarvel/rom_facts.h"
+#include "quarvel/rom_kind.h"
 
 namespace quarvel {
 
