@@ -109,12 +109,6 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
     return length;
 }
 
-std::string address_text(std::uint16_t offset) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%05X", 0xF0000u + offset);
-    return text;
-}
-
 // The facts of an image as lines of the plain report.
 std::string plain_facts(const RomFacts& facts) {
     auto or_none = [](const std::string& text) {
@@ -155,7 +149,8 @@ std::string json_facts(const RomFacts& facts) {
         return text.empty() ? std::string("null") : json_string(text);
     };
     auto address_or_null = [](const RomText& text) {
-        return text.text.empty() ? std::string("null") : json_string(address_text(text.offset));
+        return text.text.empty() ? std::string("null")
+                                 : json_string(linear_address_text(text.offset));
     };
     std::string dates;
     for (const std::string& date : facts.dates) {

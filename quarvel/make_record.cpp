@@ -1,7 +1,6 @@
 #include "quarvel/make_record.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "quarvel/text_rule.h"
@@ -520,12 +519,6 @@ std::string bios_id_of(const FoundTexts& found, const RomFacts& facts) {
 
 std::string board_bios_date(const FoundTexts& found, const RomFacts& facts) {
     return is_bios_date(facts.id_date) ? facts.id_date : found.date.text;
-}
-
-std::string linear_address_text(std::uint16_t offset) {
-    char text[8];
-    std::snprintf(text, sizeof text, "F%04X", static_cast<unsigned>(offset));
-    return text;
 }
 
 records::SignatureRecord make_record(const RomImage& rom, std::uint16_t range_start,

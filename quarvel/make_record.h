@@ -66,9 +66,6 @@ std::string bios_id_of(const FoundTexts& found, const RomFacts& facts);
 // (the facts' id_date), else the BIOS date.
 std::string board_bios_date(const FoundTexts& found, const RomFacts& facts);
 
-// The address text of an offset: the five-digit linear address, "FFFF5" for FFF5h.
-std::string linear_address_text(std::uint16_t offset);
-
 struct RecordLabels {
     std::string key;         // bios_sig_file
     std::string image_name;  // shown as the machine until the maintainer names it

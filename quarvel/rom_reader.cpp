@@ -24,6 +24,14 @@ constexpr char hex_lower[] = "0123456789abcdef";
 
 }  // namespace
 
+std::string linear_address_text(std::uint16_t offset) {
+    std::string text = "F";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        text.push_back(hex_upper[(offset >> shift) & 0x0F]);
+    }
+    return text;
+}
+
 std::uint16_t rom_offset_of(std::string_view address_text) {
     std::uint32_t value = 0;
     for (char c : address_text) {

@@ -18,6 +18,10 @@ using RomImage = std::array<std::uint8_t, 65536>;
 // digits. No character is rejected; an empty text gives 0.
 std::uint16_t rom_offset_of(std::string_view address_text);
 
+// The address text of an offset, which rom_offset_of reads back: the five-digit linear
+// address, "FFFF5" for FFF5h.
+std::string linear_address_text(std::uint16_t offset);
+
 // The byte at F000h:offset.
 inline std::uint8_t rom_byte(const RomImage& rom, std::uint16_t offset) {
     return rom[offset];
