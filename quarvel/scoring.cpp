@@ -54,21 +54,33 @@ int weighted_score(const std::array<FieldScore, signature_part_count>& fields) {
     return static_cast<int>(sum / divisor);  // the divisor is at least 2
 }
 
+namespace {
+
+// Reads the machine text of a record's part `i` into `text`, and gives the part's weight:
+// 1 for model and date, else the record string's length. The model id is read at the
+// record's own address, not the one selecting it.
+std::size_t read_part(const RecordView& record, const RomImage& rom, std::size_t i,
+                      std::string& text) {
+    const SignaturePart& part = signature_parts[i];
+    if (i == model_part) {
+        text = model_id_text(rom_byte(rom, rom_offset_of(record.*part.address)));
+        return 1;
+    }
+    const std::size_t length = (record.*part.string).size();
+    read_rom_text(rom, record.*part.address, length, text);
+    return i == date_part ? 1 : length;
+}
+
+}  // namespace
+
 RecordScore score_record(const RecordView& record, const RomImage& rom) {
     RecordScore result;
     SimilarityScratch scratch;
     for (std::size_t i = 0; i < signature_part_count; ++i) {
-        const SignaturePart& part = signature_parts[i];
-        std::string_view string = record.*part.string;
         FieldScore& field = result.fields[i];
-        if (i == model_part) {
-            // The model id read at the record's own address, not the one selecting it.
-            field.machine_text = model_id_text(rom_byte(rom, rom_offset_of(record.*part.address)));
-        } else {
-            field.machine_text = rom_text_at(rom, record.*part.address, string);
-        }
-        field.percent = string_similarity(field.machine_text, string, scratch);
-        field.weight = (i == model_part || i == date_part) ? 1 : string.size();
+        field.weight = read_part(record, rom, i, field.machine_text);
+        field.percent =
+            string_similarity(field.machine_text, record.*signature_parts[i].string, scratch);
     }
     result.score = weighted_score(result.fields);
     return result;
@@ -79,17 +91,10 @@ int record_score(const RecordView& record, const RomImage& rom, ScoringScratch& 
     long long sum = 0;
     long long divisor = 0;
     for (std::size_t i = 0; i < signature_part_count; ++i) {
-        const SignaturePart& part = signature_parts[i];
-        std::string_view string = record.*part.string;
-        long long weight = 1;
-        if (i == model_part) {
-            scratch.machine_text =
-                model_id_text(rom_byte(rom, rom_offset_of(record.*part.address)));
-        } else {
-            read_rom_text(rom, record.*part.address, string.size(), scratch.machine_text);
-            weight = i == date_part ? 1 : static_cast<long long>(string.size());
-        }
-        sum += string_similarity(scratch.machine_text, string, scratch.similarity) * weight;
+        const auto weight = static_cast<long long>(read_part(record, rom, i, scratch.machine_text));
+        sum += string_similarity(scratch.machine_text, record.*signature_parts[i].string,
+                                 scratch.similarity) *
+               weight;
         divisor += weight;
     }
     return static_cast<int>(sum / divisor);
