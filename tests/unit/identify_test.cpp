@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -355,14 +356,18 @@ TEST_F(IdentifyProgram, WithoutAnImageIdentifiesTheRomNamedInTheEnvironment) {
     EXPECT_NE(run.out.find("exact: QVDEMO01"), std::string::npos) << run.out;
 }
 
-// The JSON document read by Python's own parser, boiled down to one line per fact.
+// What a Python script prints of a JSON document, read by Python's own parser: the
+// document and the script are written to `dir`, where the script runs.
+std::string python_reading(const fs::path& dir, const std::string& json, const char* script) {
+    std::ofstream(dir / "report.json", std::ios::binary) << json;
+    std::ofstream(dir / "read.py", std::ios::binary) << script;
+    ProgramRun run = run_in(dir, {"/bin/sh", "-c", "python3 read.py report.json"});
+    EXPECT_EQ(run.status, 0) << run.err << "\n" << json;
+    return run.out;
+}
+
+// The JSON document boiled down to one line per fact.
 std::string json_facts(const fs::path& dir, const std::string& json) {
-    fs::path file = dir / "report.json";
-    {
-        std::FILE* out = std::fopen(file.c_str(), "wb");
-        std::fwrite(json.data(), 1, json.size(), out);
-        std::fclose(out);
-    }
     static const char* script =
         "import json,sys\n"
         "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
@@ -375,15 +380,7 @@ std::string json_facts(const fs::path& dir, const std::string& json) {
         "e['rom_crc'],e['crc_equal'],e['verdict'],'|',e['pc'],'|',e['bios_id'])\n"
         "  for b in i['best']: print('best',b['rank'],b['score'],b['bios_sig_file'],'|',"
         "b['pc'],'|',b['bios_id'])\n";
-    fs::path script_file = dir / "facts.py";
-    {
-        std::FILE* out = std::fopen(script_file.c_str(), "wb");
-        std::fputs(script, out);
-        std::fclose(out);
-    }
-    ProgramRun run = run_in(dir, {"/bin/sh", "-c", "python3 facts.py report.json"});
-    EXPECT_EQ(run.status, 0) << run.err << "\n" << json;
-    return run.out;
+    return python_reading(dir, json, script);
 }
 
 std::string expected_facts(const records::SignatureTable& table,
@@ -463,12 +460,6 @@ PairFixture pair_fixture() {
 
 // The images of a JSON report, one line each: names, pairing and facts.
 std::string json_pairs(const fs::path& dir, const std::string& json) {
-    fs::path file = dir / "report.json";
-    {
-        std::FILE* out = std::fopen(file.c_str(), "wb");
-        std::fwrite(json.data(), 1, json.size(), out);
-        std::fclose(out);
-    }
     static const char* script =
         "import json,sys\n"
         "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
@@ -478,15 +469,7 @@ std::string json_pairs(const fs::path& dir, const std::string& json) {
         "  f=i['facts']\n"
         "  print(i['image'],i.get('odd_image'),i.get('paired'),i.get('swapped'),f['kind'],"
         "f['maker'],f['version'],f['dates'],f['size'],f['checksum'],sep='|')\n";
-    fs::path script_file = dir / "pairs.py";
-    {
-        std::FILE* out = std::fopen(script_file.c_str(), "wb");
-        std::fputs(script, out);
-        std::fclose(out);
-    }
-    ProgramRun run = run_in(dir, {"/bin/sh", "-c", "python3 pairs.py report.json"});
-    EXPECT_EQ(run.status, 0) << run.err << "\n" << json;
-    return run.out;
+    return python_reading(dir, json, script);
 }
 
 TEST_F(IdentifyProgram, FindsThePairAmongTheImagesAndSaysHow) {
