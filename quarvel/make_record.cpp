@@ -14,11 +14,30 @@ struct Candidate {
     int score = 0;
 };
 
-// The texts of one kind: each run's part from the kind's mark (text_marks) to the next
+// The candidates of each kind of text that begins at a mark.
+struct MarkedTexts {
+    std::vector<Candidate> copyright;
+    std::vector<Candidate> compatibility;
+    std::vector<Candidate> revision;
+
+    std::vector<Candidate>& of(TextKind kind) {
+        switch (kind) {
+            case TextKind::copyright:
+                return copyright;
+            case TextKind::compatibility:
+                return compatibility;
+            case TextKind::revision:
+                break;
+        }
+        return revision;
+    }
+};
+
+// The texts of each kind: each run's part from the kind's mark (text_marks) to the next
 // mark. The run is taken from where its text begins, so that a mark is found in a word
 // whose first letter is a stray byte ("oRev 1.00").
-std::vector<Candidate> marked_candidates(const std::vector<RomText>& all_runs, TextKind kind) {
-    std::vector<Candidate> result;
+MarkedTexts marked_candidates(const std::vector<RomText>& all_runs) {
+    MarkedTexts result;
     for (const RomText& whole_run : all_runs) {
         if (is_doubled(whole_run.text) || is_table_like(whole_run.text)) {
             continue;
@@ -28,9 +47,7 @@ std::vector<Candidate> marked_candidates(const std::vector<RomText>& all_runs, T
                           whole_run.text.substr(start)};
         std::vector<TextMark> marks = text_marks(run.text);
         for (std::size_t i = 0; i < marks.size(); ++i) {
-            if (marks[i].kind != kind) {
-                continue;
-            }
+            const TextKind kind = marks[i].kind;
             std::size_t end = run.text.size();
             for (std::size_t j = i + 1; j < marks.size(); ++j) {
                 if (marks[j].at > marks[i].at) {
@@ -61,7 +78,7 @@ std::vector<Candidate> marked_candidates(const std::vector<RomText>& all_runs, T
             if (kind == TextKind::revision && find_version(lower_case(text.text)).keyword) {
                 score += 200;
             }
-            result.push_back({text, score});
+            result.of(kind).push_back({text, score});
         }
     }
     return result;
@@ -399,8 +416,8 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
 
     // The copyright notice of the BIOS's own maker, whole; notices of other makers that it
     // carries for compatibility are not its own.
-    std::vector<Candidate> copyrights =
-        own_texts(rom, marked_candidates(runs, TextKind::copyright), places);
+    MarkedTexts marked = marked_candidates(runs);
+    std::vector<Candidate> copyrights = own_texts(rom, std::move(marked.copyright), places);
     found.maker = facts.maker;
     std::erase_if(copyrights, [&](const Candidate& candidate) {
         std::string_view maker = maker_named_in(candidate.text.text);
@@ -425,8 +442,7 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
     found.part_number = choose(part_numbers);
 
     // The BIOS's own version text, else AMI's core identifier.
-    std::vector<Candidate> revisions =
-        own_texts(rom, marked_candidates(runs, TextKind::revision), places);
+    std::vector<Candidate> revisions = own_texts(rom, std::move(marked.revision), places);
     for (Candidate& candidate : revisions) {
         candidate.score += revision_bonus(candidate.text.text, found.maker);
         if (stands_in(candidate.text, facts.version)) {
@@ -438,7 +454,7 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
     found.oem_revision = choose(revisions);
 
     std::vector<Candidate> compatibilities =
-        own_texts(rom, marked_candidates(runs, TextKind::compatibility), places);
+        own_texts(rom, std::move(marked.compatibility), places);
     found.compatibility = choose(compatibilities);
 
     // Images still alike: a field without a text of its shape takes a message of the BIOS
