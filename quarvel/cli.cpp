@@ -342,7 +342,7 @@ CliOutput run_make_record(const host::RomFiles& files, const std::optional<std::
                        " (no reset jump at FFFF0h and BIOS date at FFFF5h), so no record is made");
     }
     RecordLabels labels;
-    labels.key = key ? *key : default_record_key(file_name_of(window.source));
+    labels.key = key ? *key : default_record_key(window.source);
     labels.image_name = file_name_of(window.source);
     if (auto checked = check_record_key(labels.key); !checked) {
         return failure(checked.error().message);

@@ -32,8 +32,10 @@ long text_bytes(const RomImage& rom) {
 
 // How many characters the names of two files (without their folders) begin with alike.
 std::size_t names_alike(std::string_view a, std::string_view b) {
-    a = a.substr(a.find_last_of('/') == std::string_view::npos ? 0 : a.find_last_of('/') + 1);
-    b = b.substr(b.find_last_of('/') == std::string_view::npos ? 0 : b.find_last_of('/') + 1);
+    // After the last slash; npos + 1 is 0, the whole name.
+    auto file_name = [](std::string_view path) { return path.substr(path.find_last_of('/') + 1); };
+    a = file_name(a);
+    b = file_name(b);
     std::size_t n = 0;
     while (n < a.size() && n < b.size() && a[n] == b[n]) {
         ++n;
