@@ -601,7 +601,7 @@ void Console::open_file(std::string_view dos_name, bool truncate) {
 
 void Console::flush_printer_with_prompt(host::TextChannel& channel) {
     for (;;) {
-        auto flushed = channel.flush();
+        auto flushed = channel.flush(&host_.backend());
         if (flushed) {
             return;
         }

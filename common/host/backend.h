@@ -2,10 +2,27 @@
 // the real terminal and an in-memory one for tests.
 #pragma once
 
+#include <cstddef>
+#include <span>
+
 #include "host/keys.h"
 #include "host/video.h"
 
 namespace host {
+
+// A descriptor that a wait for something other than a key watches.
+struct WatchedFd {
+    int fd = -1;
+    bool for_writing = false;  // else for reading (a pidfd reads once its process has ended)
+    bool ready = false;        // set by the wait: ready, hung up or in error
+};
+
+// The most descriptors one wait watches.
+constexpr std::size_t watched_fds_max = 4;
+
+// A wait with no keyboard to watch: blocks until one of `watched` is ready or `timeout_ms`
+// has passed (-1: no limit).
+void wait_without_keyboard(std::span<WatchedFd> watched, int timeout_ms);
 
 class Backend {
   public:
@@ -25,6 +42,16 @@ class Backend {
     // Hands the terminal back in its normal mode, for a child process, and takes it again.
     virtual void release_terminal() = 0;
     virtual void reclaim_terminal(const VideoMemory& video) = 0;
+    // Blocks, without using CPU, until one of `watched` (at most watched_fds_max) is ready or
+    // `timeout_ms` has passed (-1: no limit), while the program waits for a child that it
+    // keeps the terminal from (the printer command). Meanwhile the keyboard keeps the
+    // meaning it has while a key is awaited: Ctrl+C ends the program and Ctrl+Z suspends it,
+    // and a child in the program's process group gets the signal too, as from the terminal
+    // itself; other keys wait for read_key; the screen is drawn again after a stop or a
+    // resize. A back end without a keyboard to watch only waits.
+    virtual void wait_for(std::span<WatchedFd> watched, int timeout_ms) {
+        wait_without_keyboard(watched, timeout_ms);
+    }
 };
 
 }  // namespace host

@@ -1,15 +1,16 @@
 #include "host/channel.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <span>
 
 #include "host/anonymous_file.h"
 #include "host/files.h"
@@ -54,12 +55,9 @@ std::string first_line(const std::string& text) {
     return line;
 }
 
-// Writes `bytes` into the non-blocking pipe `fd` while the command `pid` runs. Returns
-// errno on a write failure, 0 otherwise; `sent` counts what went into the pipe, and
-// `ended` tells whether the command ended (its status in `status`) before taking it all.
-int feed_command(int fd, pid_t pid, std::string_view bytes, std::size_t& sent, bool& ended,
-                 int& status) {
-    constexpr int poll_interval_ms = 100;
+// Writes what the non-blocking pipe `fd` takes of `bytes`, from `sent` on, and counts it
+// in `sent`. Returns errno on a write failure, 0 otherwise (also when the pipe is full).
+int feed_pipe(int fd, std::string_view bytes, std::size_t& sent) {
     while (sent < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
         if (n >= 0) {
@@ -69,26 +67,40 @@ int feed_command(int fd, pid_t pid, std::string_view bytes, std::size_t& sent, b
         if (errno == EINTR) {
             continue;
         }
-        if (errno != EAGAIN) {
-            return errno;
-        }
-        // The pipe is full: wait for the command to read, or notice that it has ended.
-        pollfd writable{fd, POLLOUT, 0};
-        if (::poll(&writable, 1, poll_interval_ms) == 0 &&
-            ::waitpid(pid, &status, WNOHANG) == pid) {
-            ended = true;
-            return 0;
-        }
+        return errno == EAGAIN ? 0 : errno;
     }
     return 0;
+}
+
+// A descriptor that becomes readable when the process `pid` ends; not valid where the
+// system has none, and then the wait looks for the end every look_interval_ms.
+UniqueFd open_pidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));  // close-on-exec
+#else
+    (void)pid;
+    return UniqueFd();
+#endif
+}
+constexpr int look_interval_ms = 100;
+
+// Whether the command `pid` has ended, its status then in `status`.
+bool command_ended(pid_t pid, int& status) {
+    pid_t found = 0;
+    while ((found = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    return found == pid || found < 0;  // < 0: no such child any more
 }
 
 // Sends `bytes` to "/bin/sh -c command" on its standard input. The command's own output
 // must not reach the text screen: standard output is discarded, standard error kept for
 // the message when it fails. A command that ends without reading everything it was sent
 // (it failed at once, or is not a printer command at all) has not printed it: that is a
-// failure too, found from what is left in the pipe.
-base::Result<void> pipe_to_command(const std::string& command, std::string_view bytes) {
+// failure too, found from what is left in the pipe. The command runs in the program's
+// process group, and while it runs `keyboard` (when there is one) keeps Ctrl+C and Ctrl+Z
+// working, for the program and the command alike.
+base::Result<void> pipe_to_command(const std::string& command, std::string_view bytes,
+                                   Backend* keyboard) {
     int pipe_fds[2] = {-1, -1};
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
         return base::Error{"printer |" + command + ": " + errno_text(errno)};
@@ -113,18 +125,40 @@ base::Result<void> pipe_to_command(const std::string& command, std::string_view 
         ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    UniqueFd ended_fd = open_pidfd(pid);
     // The read end stays open here, so that what the command leaves unread can be counted
     // after it ends (and a write never raises SIGPIPE).
     ::fcntl(write_end.get(), F_SETFL, ::fcntl(write_end.get(), F_GETFL) | O_NONBLOCK);
     std::size_t sent = 0;
-    bool ended = false;
+    int write_error = 0;
     int status = 0;
-    int write_error = feed_command(write_end.get(), pid, bytes, sent, ended, status);
-    write_end.reset();
-    if (!ended) {
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        if (write_end.valid()) {
+            write_error = feed_pipe(write_end.get(), bytes, sent);
+            if (write_error != 0 || sent == bytes.size()) {
+                write_end.reset();  // the command reads the end of its input
+            }
+        }
+        if (command_ended(pid, status)) {
+            break;
+        }
+        // Until the command ends, or the pipe it does not read fast enough takes more.
+        WatchedFd watched[2];
+        std::size_t count = 0;
+        if (ended_fd.valid()) {
+            watched[count++] = WatchedFd{ended_fd.get(), false, false};
+        }
+        if (write_end.valid()) {
+            watched[count++] = WatchedFd{write_end.get(), true, false};
+        }
+        const int timeout_ms = ended_fd.valid() ? -1 : look_interval_ms;
+        if (keyboard != nullptr) {
+            keyboard->wait_for(std::span(watched, count), timeout_ms);
+        } else {
+            wait_without_keyboard(std::span(watched, count), timeout_ms);
         }
     }
+    write_end.reset();
     int left_in_pipe = 0;
     if (::ioctl(read_end.get(), FIONREAD, &left_in_pipe) != 0) {
         left_in_pipe = 0;
@@ -190,7 +224,7 @@ void TextChannel::write(std::string_view bytes) {
     }
 }
 
-base::Result<void> TextChannel::flush() {
+base::Result<void> TextChannel::flush(Backend* keyboard) {
     if (pending_.empty()) {
         return {};
     }
@@ -201,7 +235,7 @@ base::Result<void> TextChannel::flush() {
         return {};
     }
     if (!name_.empty() && name_.front() == '|') {
-        if (auto piped = pipe_to_command(name_.substr(1), pending_); !piped) {
+        if (auto piped = pipe_to_command(name_.substr(1), pending_, keyboard); !piped) {
             return piped;
         }
         pending_.clear();

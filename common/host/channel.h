@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 
+#include "host/backend.h"
 #include "host/unique_fd.h"
 
 namespace host {
@@ -32,8 +33,9 @@ class TextChannel {
     // Buffers bytes (LF becomes CR LF). Writes are collected until flush().
     void write(std::string_view bytes);
     // Sends what is buffered. On failure the buffer is kept, so a retry sends it again,
-    // and the message names the device and the reason.
-    base::Result<void> flush();
+    // and the message names the device and the reason. While a printer command takes it,
+    // `keyboard` (the program's back end, when it has one) keeps Ctrl+C and Ctrl+Z working.
+    base::Result<void> flush(Backend* keyboard = nullptr);
     // Drops what is buffered (the user chose to ignore a device error).
     void discard() { pending_.clear(); }
     // Flushes and closes; failures to close a file are reported like flush failures.

@@ -26,6 +26,11 @@ class HeadlessBackend : public Backend {
     bool monochrome() const override { return monochrome_display; }
     void release_terminal() override { ++releases; }
     void reclaim_terminal(const VideoMemory& video) override { flush(video, true); }
+    // The scripted keys wait for read_key.
+    void wait_for(std::span<WatchedFd> watched, int timeout_ms) override {
+        ++waits;
+        Backend::wait_for(watched, timeout_ms);
+    }
 
     void push_key(BiosKey key) { keys_.push_back(key); }
     void push_keys(std::initializer_list<BiosKey> keys);
@@ -37,6 +42,7 @@ class HeadlessBackend : public Backend {
     std::vector<VideoMemory> screens_at_reads;  // what it showed each time a key was read
     int beeps = 0;
     int releases = 0;
+    int waits = 0;  // waits for something other than a key
     int keys_read = 0;
     bool monochrome_display = false;  // what monochrome() reports
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <span>
 #include <string_view>
 
 #include "host/ansi_writer.h"
@@ -126,6 +127,7 @@ class TerminalBackend final : public Backend {
     void beep() override;
     void release_terminal() override;
     void reclaim_terminal(const VideoMemory& video) override;
+    void wait_for(std::span<WatchedFd> watched, int timeout_ms) override;
     bool monochrome() const override { return monochrome_; }
 
   private:
@@ -138,6 +140,12 @@ class TerminalBackend final : public Backend {
     void read_input();
     void decode_input();
     bool take_input();
+    // Blocks until the terminal sends something, a signal handler reports, `timeout_ms`
+    // passes (-1: no limit) or one of `watched` is ready; true for the last.
+    bool wait_for_input(std::span<WatchedFd> watched, int timeout_ms);
+    // How long the next wait may block: until the Esc delay decides a sequence begun, else
+    // -1, no limit.
+    int input_timeout_ms() const;
     void update_size();
     void repaint();
     void write_frame();
@@ -492,28 +500,71 @@ BiosKey TerminalBackend::read_key() {
         if (frame_pending_) {
             write_frame();  // never wait for a key in front of a stale screen
         }
-        int timeout_ms = -1;
-        if (!input_.empty()) {
-            // Part of a sequence, or a lone Esc: decide when the Esc delay has passed.
-            auto waited = Clock::now() - last_input_;
-            auto left = std::chrono::ceil<std::chrono::milliseconds>(esc_delay_ - waited);
-            timeout_ms = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+        wait_for_input({}, input_timeout_ms());
+    }
+}
+
+// The same watch of the keyboard as read_key's, while the program waits for something
+// else: Ctrl+C and Ctrl+Z act at once (decode_input), the other keys are kept.
+void TerminalBackend::wait_for(std::span<WatchedFd> watched, int timeout_ms) {
+    if (!open_) {
+        wait_without_keyboard(watched, timeout_ms);
+        return;
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        take_input();
+        if (frame_pending_) {
+            write_frame();
         }
-        pollfd fds[2] = {{tty_.get(), POLLIN, 0}, {wake_read_.get(), POLLIN, 0}};
-        int ready = ::poll(fds, 2, timeout_ms);
-        if (ready < 0) {
-            continue;  // interrupted by a signal; its flags are handled above
+        int wait_ms = input_timeout_ms();
+        if (timeout_ms >= 0) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            int left_ms = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+            wait_ms = wait_ms < 0 ? left_ms : std::min(wait_ms, left_ms);
         }
-        if ((fds[1].revents & POLLIN) != 0) {
-            char drain[64];
-            while (::read(wake_read_.get(), drain, sizeof drain) > 0) {
-            }
-        }
-        if ((fds[0].revents & POLLIN) == 0 &&
-            (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            hang_up();
+        if (wait_for_input(watched, wait_ms) || (timeout_ms >= 0 && Clock::now() >= deadline)) {
+            return;
         }
     }
+}
+
+int TerminalBackend::input_timeout_ms() const {
+    if (input_.empty()) {
+        return -1;
+    }
+    // Part of a sequence, or a lone Esc: decide when the Esc delay has passed.
+    auto waited = Clock::now() - last_input_;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(esc_delay_ - waited);
+    return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+}
+
+bool TerminalBackend::wait_for_input(std::span<WatchedFd> watched, int timeout_ms) {
+    constexpr std::size_t own = 2;  // the terminal and the signal handlers' self-pipe
+    pollfd fds[own + watched_fds_max] = {{tty_.get(), POLLIN, 0}, {wake_read_.get(), POLLIN, 0}};
+    const std::size_t count = std::min(watched.size(), watched_fds_max);
+    for (std::size_t i = 0; i < count; ++i) {
+        fds[own + i] =
+            pollfd{watched[i].fd, static_cast<short>(watched[i].for_writing ? POLLOUT : POLLIN), 0};
+    }
+    int ready = ::poll(fds, own + count, timeout_ms);
+    if (ready < 0) {
+        return false;  // interrupted by a signal; its flags are handled by the caller
+    }
+    if ((fds[1].revents & POLLIN) != 0) {
+        char drain[64];
+        while (::read(wake_read_.get(), drain, sizeof drain) > 0) {
+        }
+    }
+    if ((fds[0].revents & POLLIN) == 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        hang_up();
+    }
+    bool any = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        watched[i].ready = fds[own + i].revents != 0;
+        any = any || watched[i].ready;
+    }
+    return any;
 }
 
 // Writes to the terminal while it is ours. A stop (SIGTSTP) waits until the bytes are out:

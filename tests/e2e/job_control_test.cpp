@@ -293,4 +293,102 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(case_info.param.name);
     });
 
+// --- While the printer command runs -------------------------------------------------------
+
+// QUARVEL printing the database (menu item 4) into a command that takes the listing and
+// then waits until the file "go" appears: the terminal stays QUARVEL's all the while.
+struct Printing {
+    int quarvel_pid = -1;
+    int command_pid = -1;  // the shell that runs the printer command
+};
+
+bool printing_shown(const TmuxSession& s) {
+    return s.capture().row(24).find("Printing...") != std::string::npos;
+}
+
+Printing start_printing(Shell& shell, const ProgramDir& dir) {
+    Program program = quarvel();
+    program.command +=
+        " --printer " +
+        test_support::shell_quote("|cat > printed.out; while [ ! -e go ]; do sleep 0.1; done");
+    Printing printing;
+    printing.quarvel_pid = start(shell, program);
+    EXPECT_GT(printing.quarvel_pid, 0);
+    shell.session.send_keys({"p"});
+    EXPECT_TRUE(shell.session.wait_until([&](const Screen&) {
+        return printing_shown(shell.session) && !dir.read("printed.out").empty();
+    }));
+    EXPECT_TRUE(shell.session.wait_until([&](const Screen&) {
+        printing.command_pid = test_support::find_process_below(printing.quarvel_pid, "/bin/sh");
+        return printing.command_pid > 0;
+    }));
+    return printing;
+}
+
+// Ctrl+C while the command runs ends QUARVEL with status 130, the terminal restored, and
+// ends the command too, as the terminal's own Ctrl+C ends a foreground job.
+TEST(PrinterCommand, CtrlCEndsTheProgramAndTheCommand) {
+    ProgramDir dir;
+    Shell shell(dir);
+    shell.run("stty -g > stty.before");
+    Printing printing = start_printing(shell, dir);
+    ASSERT_GT(printing.command_pid, 0);
+    ASSERT_TRUE(shell.until_prompt([&] { shell.session.send_keys({"C-c"}); }));
+    EXPECT_EQ(shell.last_status(), "130");
+    EXPECT_TRUE(test_support::wait_for_process_state(printing.quarvel_pid, '\0'));
+    EXPECT_TRUE(test_support::wait_for_process_state(printing.command_pid, '\0'));
+    EXPECT_FALSE(shell.session.alternate_screen());
+    shell.run("stty -g > stty.after");
+    EXPECT_EQ(dir.read("stty.before"), dir.read("stty.after"));
+}
+
+class PrinterCommandStop : public testing::TestWithParam<Resume> {};
+
+// Ctrl+Z while the command runs stops QUARVEL and the command; brought back, QUARVEL draws
+// its screen again and goes on waiting, and once the command ends the menu is back.
+TEST_P(PrinterCommandStop, StopsBothAndBothComeBack) {
+    ProgramDir dir;
+    Shell shell(dir);
+    Printing printing = start_printing(shell, dir);
+    ASSERT_GT(printing.command_pid, 0);
+    ASSERT_TRUE(shell.until_prompt([&] { shell.session.send_keys({"C-z"}); }));
+    EXPECT_TRUE(test_support::wait_for_process_state(printing.quarvel_pid, 'T'));
+    EXPECT_TRUE(test_support::wait_for_process_state(printing.command_pid, 'T'));
+    EXPECT_FALSE(shell.session.alternate_screen());
+    EXPECT_TRUE(shell.session.transcript().contains("Stopped"));
+    if (GetParam() != Resume::fg) {
+        shell.run(GetParam() == Resume::bg_then_fg ? "bg" : "kill -CONT %1");
+        EXPECT_TRUE(test_support::wait_for_process_state(printing.quarvel_pid, 'T'));
+        EXPECT_FALSE(shell.session.alternate_screen());
+    }
+    shell.type("fg");
+    EXPECT_TRUE(shell.session.wait_until([&](const Screen&) {
+        return printing_shown(shell.session) && shell.session.alternate_screen();
+    })) << "QUARVEL did not redraw";
+    EXPECT_NE(test_support::process_state(printing.command_pid), 'T');
+
+    dir.write("go", "");
+    EXPECT_TRUE(shell.session.wait_until([&](const Screen& s) {
+        return s.contains(" Main Menu ") && s.row(24).find("Esc to Exit") != std::string::npos;
+    }));
+    EXPECT_TRUE(test_support::wait_for_process_state(printing.command_pid, '\0'));
+    ASSERT_TRUE(shell.until_prompt([&] { shell.session.send_escape(); }));
+    EXPECT_EQ(shell.last_status(), "0");
+    EXPECT_EQ(dir.read("printed.out").back(), '\f');  // the listing went out whole
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PrinterCommandStop,
+                         testing::Values(Resume::fg, Resume::bg_then_fg, Resume::sigcont_then_fg),
+                         [](const testing::TestParamInfo<Resume>& case_info) {
+                             switch (case_info.param) {
+                                 case Resume::fg:
+                                     return std::string("fg");
+                                 case Resume::bg_then_fg:
+                                     return std::string("bg_then_fg");
+                                 case Resume::sigcont_then_fg:
+                                     return std::string("sigcont_then_fg");
+                             }
+                             return std::string();
+                         });
+
 }  // namespace

@@ -453,6 +453,21 @@ TEST(ConsoleChannels, PrinterCancelIsFatalAndIgnoreDropsTheOutput) {
     EXPECT_EQ(rig.console.channel(), console::Channel::screen);
 }
 
+// The wait for the printer command is the back end's, which on the terminal keeps Ctrl+C
+// and Ctrl+Z working while the command runs (tests/e2e/job_control_test.cpp).
+TEST(ConsoleChannels, ThePrinterCommandIsAwaitedThroughTheBackEnd) {
+    test_support::TempDir dir;
+    host::HostSettings settings;
+    settings.printer = "|sleep 0.1; cat > printed.out";
+    HeadlessRig rig(settings);
+    rig.console.select_printer();
+    rig.console.write("line\n");
+    rig.console.flush_channel();
+    rig.console.select_screen();
+    EXPECT_EQ(dir.read("printed.out"), "line\r\n");
+    EXPECT_GT(rig.keys.waits, 0);
+}
+
 TEST(ConsoleChannels, FilesAreWrittenInTextMode) {
     test_support::TempDir dir;
     HeadlessRig rig;

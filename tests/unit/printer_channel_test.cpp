@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/channel.h"
+#include "host/headless_backend.h"
 #include "host/options.h"
 #include "support/command_line.h"
 #include "support/headless_rig.h"
@@ -116,6 +117,29 @@ TEST(PrinterChannelCommand, InheritsNoDescriptorOfTheProgram) {
     base::Result<void> flushed = printer.flush();
     ASSERT_TRUE(flushed) << flushed.error().message;
     EXPECT_EQ(dir.read("seen.txt"), dir.read("expected.txt"));
+}
+
+// With a back end to watch the keyboard, the command is awaited through it: a slow command
+// that reads the listing in its own time still takes all of it, and one that ends without
+// reading it is still found out.
+TEST(PrinterChannelCommand, IsAwaitedThroughTheBackEnd) {
+    TempDir dir;
+    std::string text = lines_of(300000);
+    host::HeadlessBackend backend;
+    host::TextChannel slow = host::TextChannel::open_printer("|sleep 0.2; cat > taken.out");
+    slow.write(text);
+    base::Result<void> flushed = slow.flush(&backend);
+    ASSERT_TRUE(flushed) << flushed.error().message;
+    EXPECT_EQ(dir.read("taken.out"), with_crlf(text));
+    EXPECT_GT(backend.waits, 0);
+
+    host::TextChannel deaf = host::TextChannel::open_printer("|sleep 0.1");
+    deaf.write(text);
+    flushed = deaf.flush(&backend);
+    ASSERT_FALSE(flushed);
+    EXPECT_NE(flushed.error().message.find("the command ended without reading all its input"),
+              std::string::npos)
+        << flushed.error().message;
 }
 
 // A device that takes part of the output and then fails, as a disk that fills up does:
