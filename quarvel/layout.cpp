@@ -65,8 +65,40 @@ base::Result<void> check_place(int row, int col, int length) {
     return {};
 }
 
+// A field or text of a layout drawn into a window lies inside the window's interior, so
+// that drawing it cannot fail.
+base::Result<void> check_inside(int row, int col, int length,
+                                const std::optional<WindowSize>& interior) {
+    if (!interior) {
+        return {};
+    }
+    const std::string inside = " inside the window's " + std::to_string(interior->rows) + " by " +
+                               std::to_string(interior->cols) + " interior";
+    if (row >= interior->rows) {
+        return base::Error{"expected a row of 0 to " + std::to_string(interior->rows - 1) + inside +
+                           ", found " + std::to_string(row)};
+    }
+    if (col + length > interior->cols) {
+        return base::Error{"expected column + length of at most " + std::to_string(interior->cols) +
+                           inside + ", found " + std::to_string(col) + " + " +
+                           std::to_string(length)};
+    }
+    return {};
+}
+
+// Where a field or text stands, checked against the screen and the window it is drawn in.
+base::Result<void> check_field_place(const Argument& row, const Argument& col,
+                                     const Argument& length,
+                                     const std::optional<WindowSize>& interior) {
+    if (auto placed = check_place(as_int(row), as_int(col), as_int(length)); !placed) {
+        return placed;
+    }
+    return check_inside(as_int(row), as_int(col), as_int(length), interior);
+}
+
 // Adds one entry of a layout file to `layout`; the error says what was expected.
-base::Result<void> add_layout_entry(const Entry& entry, CurrentLayout& layout) {
+base::Result<void> add_layout_entry(const Entry& entry, CurrentLayout& layout,
+                                    const std::optional<WindowSize>& interior) {
     if (entry.name == "field") {
         auto checked = check_arguments(entry, "wwiii", "field(name, type, row, column, length)");
         if (!checked) {
@@ -76,8 +108,7 @@ base::Result<void> add_layout_entry(const Entry& entry, CurrentLayout& layout) {
         if (type != "int" && type != "str" && type != "real") {
             return base::Error{"expected the field type int, str or real, found " + type};
         }
-        if (auto placed =
-                check_place(as_int(entry.args[2]), as_int(entry.args[3]), as_int(entry.args[4]));
+        if (auto placed = check_field_place(entry.args[2], entry.args[3], entry.args[4], interior);
             !placed) {
             return placed;
         }
@@ -91,8 +122,7 @@ base::Result<void> add_layout_entry(const Entry& entry, CurrentLayout& layout) {
         if (!checked) {
             return checked;
         }
-        if (auto placed =
-                check_place(as_int(entry.args[0]), as_int(entry.args[1]), as_int(entry.args[2]));
+        if (auto placed = check_field_place(entry.args[0], entry.args[1], entry.args[2], interior);
             !placed) {
             return placed;
         }
@@ -116,13 +146,13 @@ base::Result<void> add_layout_entry(const Entry& entry, CurrentLayout& layout) {
 }  // namespace
 
 base::Result<void> read_layout(std::string_view text, std::string_view file_name,
-                               CurrentLayout& layout) {
+                               CurrentLayout& layout, std::optional<WindowSize> drawn_in) {
     auto read = records::read_entries(text, file_name);
     if (!read) {
         return read.error();
     }
     for (const Entry& entry : *read) {
-        if (auto added = add_layout_entry(entry, layout); !added) {
+        if (auto added = add_layout_entry(entry, layout, drawn_in); !added) {
             return records::read_error(file_name, entry.line, added.error().message);
         }
     }

@@ -55,8 +55,12 @@ struct LayoutStore {
 
 // Adds the entries of a layout file to `layout`. Only field, txtfield and windowsize
 // entries with the right arguments are accepted; the error names the file and line.
+// `drawn_in`, for a layout drawn on the screen, is the interior of the window it is drawn
+// into: each field and text must then fit inside it, its length too. (A printed layout's
+// lines may run past the screen's edge.)
 base::Result<void> read_layout(std::string_view text, std::string_view file_name,
-                               CurrentLayout& layout);
+                               CurrentLayout& layout,
+                               std::optional<WindowSize> drawn_in = std::nullopt);
 
 // Moves the current layout into the store under `name` (fields, then texts, then window
 // sizes, each in order), leaving the current layout empty.

@@ -1,5 +1,6 @@
 #include "quarvel/main_menu.h"
 
+#include <optional>
 #include <variant>
 
 #include "console/fatal.h"
@@ -31,9 +32,12 @@ host::FileText read_data(std::string_view name, const char* place) {
     return std::move(file).value();
 }
 
-void load_layout_file(Quarvel& app, std::string_view file_name, std::string_view layout_name) {
+// `drawn_in`: the interior of the window a screen layout is drawn into; none for the
+// printed one.
+void load_layout_file(Quarvel& app, std::string_view file_name, std::string_view layout_name,
+                      std::optional<WindowSize> drawn_in) {
     host::FileText file = read_data(file_name, "loading the screen layouts");
-    auto read = read_layout(file.bytes, file.path.string(), app.layout);
+    auto read = read_layout(file.bytes, file.path.string(), app.layout, drawn_in);
     if (!read) {
         console::fatal("loading the screen layouts", read.error().message);
     }
@@ -98,8 +102,10 @@ void start_up(Quarvel& app) {
     console::open_status_line(con, status_line_attr, "Loading Screen and Database Files");
     con.host().flush(true);
 
-    load_layout_file(app, "quarvel1.scr", "screen1");
-    load_layout_file(app, "quarvel2.scr", "screen2");
+    // The record display is drawn into the main window, the current one.
+    load_layout_file(app, "quarvel1.scr", "screen1",
+                     WindowSize{con.interior_rows(), con.interior_cols()});
+    load_layout_file(app, "quarvel2.scr", "screen2", std::nullopt);
     load_layout(app.layouts, "screen1", app.layout);
     load_database(app);
 

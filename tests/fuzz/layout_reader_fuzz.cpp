@@ -2,7 +2,8 @@
 // storing and loading it, drawing it as the record display in QUARVEL's main window on
 // the headless screen, and composing the rows of the printed listing. A layout the reader
 // takes never makes these crash; drawing a field outside the window is the console's
-// fatal report, which is an ordinary way for the program to end.
+// fatal report, which is an ordinary way for the program to end, but never for a layout
+// read as the record display is, for the main window's interior.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(field.row >= 0 && field.row < 25 && field.col >= 0 && field.col < 80 &&
               field.length >= 0);
     }
+    quarvel::CurrentLayout inside;
+    const bool fits =
+        quarvel::read_layout(text, "quarvel1.scr", inside, quarvel::WindowSize{22, 78}).has_value();
     quarvel::LayoutStore store;
     quarvel::store_layout(store, layout, "screen1");
     quarvel::load_layout(store, "screen1", layout);
@@ -55,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         quarvel::draw_layout(con, layout, values);
     } catch (const console::FatalError&) {
         // A field that does not fit in the window: the program's fatal report.
+        check(!fits);
     }
     return 0;
 }

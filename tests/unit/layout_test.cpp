@@ -5,7 +5,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/fatal.h"
+#include "quarvel/app.h"
+#include "quarvel/main_menu.h"
 #include "quarvel/screen_values.h"
+#include "support/headless_rig.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
@@ -129,6 +134,59 @@ TEST(Layouts, EntriesAnywhereOnTheScreenAreRead) {
     EXPECT_EQ(layout.texts.size(), 1u);
 }
 
+// A layout drawn into a window: each field and text inside the window's interior (here the
+// main window's, 22 by 78), or an error with the file and the line when it is read, not
+// a failure when it is drawn.
+struct InsideCase {
+    const char* name;
+    std::string text;
+    std::string error;  // after "quarvel1.scr, line N: "; empty when it is read
+    int line = 1;
+};
+void PrintTo(const InsideCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LayoutDrawnInAWindow : public testing::TestWithParam<InsideCase> {};
+
+TEST_P(LayoutDrawnInAWindow, FitsItsInteriorOrNamesTheLine) {
+    const InsideCase& c = GetParam();
+    CurrentLayout layout;
+    auto result = quarvel::read_layout(c.text, "quarvel1.scr", layout, quarvel::WindowSize{22, 78});
+    if (c.error.empty()) {
+        EXPECT_TRUE(result) << result.error().message;
+        return;
+    }
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message,
+              "quarvel1.scr, line " + std::to_string(c.line) + ": " + c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LayoutDrawnInAWindow,
+    testing::Values(
+        InsideCase{"TheInteriorCorners",
+                   "field(a,str,0,0,78)\r\ntxtfield(21,77,1,\"x\")\r\nfield(b,str,21,78,0)\r\n",
+                   ""},
+        InsideCase{"AFieldOnRow22", "txtfield(0,1,2,\"PC\")\r\nfield(pc,str,22,16,8)\r\n",
+                   "expected a row of 0 to 21 inside the window's 22 by 78 interior, found 22", 2},
+        InsideCase{"ATextOnRow23", "txtfield(23,73,1,\"%\")\r\n",
+                   "expected a row of 0 to 21 inside the window's 22 by 78 interior, found 23"},
+        InsideCase{"AFieldTooLong", "field(pc,str,1,16,90)\r\n",
+                   "expected column + length of at most 78 inside the window's 22 by 78 "
+                   "interior, found 16 + 90"},
+        InsideCase{"ATextPastTheRightEdge", "txtfield(5,78,1,\"x\")\r\n",
+                   "expected column + length of at most 78 inside the window's 22 by 78 "
+                   "interior, found 78 + 1"},
+        // Off the screen, the screen's message as for a printed layout.
+        InsideCase{"OffTheScreen", "field(pc,str,25,0,1)\r\n",
+                   "expected a row of 0 to 24 on the 80 by 25 screen, found 25"},
+        // windowsize is no place.
+        InsideCase{"AWindowSize", "windowsize(30,132)\r\n", ""}),
+    [](const testing::TestParamInfo<InsideCase>& case_info) {
+        return std::string(case_info.param.name);
+    });
+
 std::string read_data_file(const std::string& name) {
     std::ifstream in(std::string(PROJECT_DATA_DIR) + "/" + name, std::ios::binary);
     std::ostringstream text;
@@ -217,6 +275,36 @@ TEST(ShippedLayouts, ListingFormUsesRowsOneToEleven) {
         EXPECT_GE(f.row, 1) << f.name;
         EXPECT_LE(f.row, 11) << f.name;
     }
+}
+
+// At start-up the record display is read for the main window, whose interior is 22 by 78:
+// a field past it stops the program with the file and the line. The printed listing's
+// layout keeps its long lines.
+TEST(ShippedLayouts, StartUpRefusesARecordFieldPastTheMainWindow) {
+    test_support::TempDir dir;
+    test_support::ScopedEnvironment data_dir("QUARVEL_DATA_DIR", "/nonexistent-quarvel-data");
+    dir.write("quarvel1.scr", "txtfield(0,1,2,\"PC\")\r\nfield(pc,str,1,16,90)\r\n");
+    dir.write("quarvel2.scr", "field(pc,str,1,16,90)\r\n");
+    dir.write("quarvel.dba", "bios_count(0)\r\n");
+    test_support::HeadlessRig rig;
+    quarvel::Quarvel app(rig.console);
+    try {
+        quarvel::start_up(app);
+        FAIL() << "no fatal report";
+    } catch (const console::FatalError& error) {
+        EXPECT_EQ(error.place, "loading the screen layouts");
+        EXPECT_EQ(std::string(error.what()),
+                  "quarvel1.scr, line 2: expected column + length of at most 78 inside the "
+                  "window's 22 by 78 interior, found 16 + 90");
+    }
+
+    dir.write("quarvel1.scr", read_data_file("quarvel1.scr"));
+    test_support::HeadlessRig again;
+    quarvel::Quarvel started(again.console);
+    quarvel::start_up(started);
+    quarvel::load_layout(started.layouts, "screen2", started.layout);
+    ASSERT_EQ(started.layout.fields.size(), 1u);
+    EXPECT_EQ(started.layout.fields[0].length, 90);
 }
 
 }  // namespace
