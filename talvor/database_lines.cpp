@@ -18,14 +18,16 @@ bool more_lines(host::StreamReader& in) {
     return next.front() != end_of_file_mark;
 }
 
-bool read_line(host::StreamReader& in, std::string& line) {
+LineRead read_line(host::StreamReader& in, std::string& line) {
     line.clear();
     bool ended = false;
+    std::size_t length = 0;          // the line's characters, also those not kept
+    std::size_t trailing_marks = 0;  // the 1Ah characters it ends with so far
     for (;;) {
         std::string_view chunk = in.available();
         if (chunk.empty()) {
             if (in.failed()) {
-                return false;
+                return LineRead::none;
             }
             break;  // the physical end of the file
         }
@@ -34,6 +36,10 @@ bool read_line(host::StreamReader& in, std::string& line) {
         if (line.size() < line_max) {
             line.append(chunk.substr(0, std::min(content, line_max - line.size())));
         }
+        length += content;
+        std::size_t last_other = chunk.substr(0, content).find_last_not_of(end_of_file_mark);
+        trailing_marks = last_other == std::string_view::npos ? trailing_marks + content
+                                                              : content - last_other - 1;
         if (end == std::string_view::npos) {
             in.consume(chunk.size());
             continue;
@@ -52,17 +58,18 @@ bool read_line(host::StreamReader& in, std::string& line) {
         break;
     }
     if (!ended) {
+        length -= trailing_marks;
         while (!line.empty() && line.back() == end_of_file_mark) {
             line.pop_back();
         }
         if (line.empty()) {
-            return false;
+            return LineRead::none;
         }
     }
     if (std::size_t nul = line.find('\0'); nul != std::string::npos) {
         line.resize(nul);
     }
-    return true;
+    return length > line_max ? LineRead::too_long : LineRead::line;
 }
 
 bool is_totals_line(std::string_view line) {

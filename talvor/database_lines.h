@@ -12,7 +12,8 @@
 
 namespace talvor {
 
-// Characters a line keeps; the rest of a longer line, up to its line end, is dropped.
+// The longest line, without its line end: the database's line form, which QUARVEL and
+// KORVATH read too (records::line_max_chars). A longer line stops the run.
 inline constexpr std::size_t line_max = 1024;
 // Characters a field keeps.
 inline constexpr std::size_t field_max = 255;
@@ -23,10 +24,17 @@ inline constexpr std::size_t fields_read = 17;
 // is not 1Ah. A failed read is not an end; the next read_line reports it.
 bool more_lines(host::StreamReader& in);
 
+enum class LineRead {
+    line,      // a line of at most line_max characters
+    too_long,  // a longer line: `line` holds its first line_max characters
+    none,      // reading failed, or nothing is left of a last line
+};
+
 // Reads the next line into `line` without its line end, kept to line_max characters and
-// ended at a 00h byte inside it. A last line without a line end loses its trailing 1Ah
-// characters. False when reading failed or nothing is left of a last line.
-bool read_line(host::StreamReader& in, std::string& line);
+// ended at a 00h byte inside it; the rest of a longer line, up to its line end, is
+// skipped. A last line without a line end loses its trailing 1Ah characters, which do not
+// count to its length.
+LineRead read_line(host::StreamReader& in, std::string& line);
 
 // True for the totals line: its first 11 characters are exactly "bios_count(".
 bool is_totals_line(std::string_view line);

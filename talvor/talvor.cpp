@@ -145,9 +145,14 @@ void translate(Run& run) {
         state.count_text = std::to_string(state.signature_number);
         show_progress(run.console, run.progress, state.count_text, now_ms());
         ++run.line_number;
-        if (!read_line(*run.database, run.line)) {
+        LineRead read = read_line(*run.database, run.line);
+        if (read == LineRead::none) {
             fatal_stop("Error reading line number " + state.count_text + " from " + database_name +
                        "!");
+        }
+        if (read == LineRead::too_long) {
+            fatal_stop("Line number " + std::to_string(run.line_number) + " of " + database_name +
+                       " is longer than " + std::to_string(line_max) + " characters!");
         }
         if (is_totals_line(run.line)) {
             process_totals_line(run);

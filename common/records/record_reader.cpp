@@ -187,6 +187,11 @@ struct LineParser {
 
 }  // namespace
 
+std::string line_too_long(std::size_t chars) {
+    return "expected a line of at most " + std::to_string(line_max_chars) +
+           " characters, found one of " + std::to_string(chars);
+}
+
 base::Error read_error(std::string_view file_name, int line, std::string_view expected) {
     return base::Error{std::string(file_name) + ", line " + std::to_string(line) + ": " +
                        std::string(expected)};
@@ -214,6 +219,9 @@ base::Result<std::vector<Entry>> read_entries(std::string_view text, std::string
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
+        }
+        if (line.size() > line_max_chars) {
+            return read_error(file_name, line_number, line_too_long(line.size()));
         }
         std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos) {

@@ -277,6 +277,10 @@ struct SignatureTableReader {
                 --end;
             }
             const std::size_t next = newline != nullptr ? line_end + 1 : piece.end;
+            if (end - pos > line_max_chars) {
+                piece.not_an_entry = Problem{line_number, line_too_long(end - pos)};
+                return;
+            }
             if (std::string_view(text + pos, end - pos).find_first_not_of(" \t") ==
                 std::string_view::npos) {
                 pos = next;
@@ -505,8 +509,9 @@ base::Result<void> check_signature_values(const RecordView& record) {
                                " value is longer than 255 characters"};
         }
     }
-    if (format_signature_line(record).size() > 1024) {
-        return base::Error{"the database line would be longer than 1024 characters"};
+    if (format_signature_line(record).size() > line_max_chars) {
+        return base::Error{"the database line would be longer than " +
+                           std::to_string(line_max_chars) + " characters"};
     }
     return {};
 }

@@ -1,5 +1,5 @@
 // Fuzz target: TALVOR's reading of the database, on any bytes as QUARVEL.DBA: the line
-// splitter (line ends, the 1024-character cut, 00h and 1Ah), the split of a record line
+// splitter (line ends, the 1024-character limit, 00h and 1Ah), the split of a record line
 // into fields, the address conversion and the field statistics. A line holds no line end
 // and no 00h and is at most 1024 characters; a field is at most 255.
 #include <sys/mman.h>
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string line;
     std::size_t lines = 0;
     while (talvor::more_lines(*in)) {
-        if (!talvor::read_line(*in, line)) {
+        if (talvor::read_line(*in, line) == talvor::LineRead::none) {
             break;  // a last line of nothing but 1Ah
         }
         check(++lines <= size + 1);

@@ -683,14 +683,22 @@ INSTANTIATE_TEST_SUITE_P(
                    one_record_line("IBM PC"),
                    2,
                    "quarvel: bad database quarvel.dba: the count line bios_count(N) is missing"},
-        // A value of 10 kB would take seconds to score; it is refused with its line.
+        // A value of 10 kB would take seconds to score; its line is refused, and so is a
+        // value over 255 characters on a line of the database's length.
         StatusCase{"TheDatabaseHasAValueOver255Characters",
+                   {QUARVEL_DEMO_ROM},
+                   one_record_line("IBM PC") + one_record_line(std::string(300, 'x')) +
+                       "bios_count(2)\r\n",
+                   2,
+                   "quarvel.dba, line 2: expected a text of at most 255 characters as argument 1 "
+                   "(pc) of known_bios, found one of 300"},
+        StatusCase{"TheDatabaseHasALineOver1024Characters",
                    {QUARVEL_DEMO_ROM},
                    one_record_line("IBM PC") + one_record_line(std::string(10000, 'x')) +
                        "bios_count(2)\r\n",
                    2,
-                   "quarvel.dba, line 2: expected a text of at most 255 characters as argument 1 "
-                   "(pc) of known_bios, found one of 10000"},
+                   "quarvel.dba, line 2: expected a line of at most 1024 characters, found one "
+                   "of 10"},
         StatusCase{"TopIsNotANumber", {"--top", "many", QUARVEL_DEMO_ROM}, "", 2, "--top"}),
     [](const testing::TestParamInfo<StatusCase>& case_info) { return case_info.param.name; });
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -199,13 +201,86 @@ TEST(SignatureTable, AValueOfMoreThan255CharactersIsRefused) {
                       std::string(records::signature_fields[field].name) +
                       ") of known_bios, found one of 256");
     }
+    // On a line of its own that the line's length refuses first.
     std::vector<std::string> huge = values("A", "FC");
     huge[10] = std::string(30000, 'x');
     auto refused = records::parse_signature_file(record_line(huge), "quarvel.dba");
     ASSERT_FALSE(refused);
-    EXPECT_NE(refused.error().message.find("(part_number) of known_bios, found one of 30000"),
-              std::string::npos);
+    EXPECT_NE(refused.error().message.find("quarvel.dba, line 1: expected a line of at most 1024 "
+                                           "characters, found one of 30"),
+              std::string::npos)
+        << refused.error().message;
 }
+
+// A record line of `length` characters without its line end: its texts filled up, each
+// to at most 255 characters.
+std::string record_line_of(std::size_t length) {
+    std::vector<std::string> texts = values("A", "FC");
+    std::size_t missing = length - (record_line(texts).size() - 2);
+    for (std::size_t field : {0u, 1u, 2u, 10u, 12u, 14u, 16u}) {
+        std::size_t add = std::min(missing, records::signature_value_max - texts[field].size());
+        texts[field] += std::string(add, 'x');
+        missing -= add;
+    }
+    std::string line = record_line(texts);
+    line.resize(line.size() - 2);  // its CR LF
+    return line;
+}
+
+struct LineLengthCase {
+    const char* name;
+    std::string text;
+    std::string error;  // the whole error; empty when the file is read
+};
+void PrintTo(const LineLengthCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DatabaseLineLength : public testing::TestWithParam<LineLengthCase> {};
+
+// A line may be 1024 characters long without its line end, as the database's line form
+// says and TALVOR reads it; a longer one is refused with the file and the line, whatever
+// it holds, by the general reader and by the table's reading on any threads alike.
+TEST_P(DatabaseLineLength, IsAtMost1024Characters) {
+    const LineLengthCase& c = GetParam();
+    ASSERT_EQ(records::line_max_chars, 1024u);
+    auto entries = records::read_entries(c.text, "quarvel.dba");
+    for (unsigned threads : {1u, 3u}) {
+        auto table = records::parse_signature_file(c.text, "quarvel.dba", threads);
+        if (c.error.empty()) {
+            EXPECT_TRUE(entries) << entries.error().message;
+            EXPECT_TRUE(table) << table.error().message;
+            continue;
+        }
+        ASSERT_FALSE(entries);
+        EXPECT_EQ(entries.error().message, c.error);
+        ASSERT_FALSE(table);
+        EXPECT_EQ(table.error().message, c.error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DatabaseLineLength,
+    testing::Values(
+        LineLengthCase{"Exactly1024", record_line_of(1024) + "\r\nbios_count(1)\r\n", ""},
+        LineLengthCase{"Exactly1024WithLf", record_line_of(1024) + "\nbios_count(1)\n", ""},
+        LineLengthCase{"Exactly1024AtTheEnd", "bios_count(1)\r\n" + record_line_of(1024), ""},
+        LineLengthCase{"OneMore", record_line_of(300) + "\r\n" + record_line_of(1025) + "\r\n",
+                       "quarvel.dba, line 2: expected a line of at most 1024 characters, found "
+                       "one of 1025"},
+        // Each text is 255 characters or fewer; the line is still too long.
+        LineLengthCase{"TextsWithinTheirLimit", record_line_of(1431) + "\r\nbios_count(1)\r\n",
+                       "quarvel.dba, line 1: expected a line of at most 1024 characters, found "
+                       "one of 1431"},
+        LineLengthCase{"Blanks", "bios_count(0)\r\n" + std::string(1025, ' ') + "\r\n",
+                       "quarvel.dba, line 2: expected a line of at most 1024 characters, found "
+                       "one of 1025"},
+        LineLengthCase{"ANameTooLong", "bios_count(0)\n" + std::string(30000, 'x') + "()\n",
+                       "quarvel.dba, line 2: expected a line of at most 1024 characters, found "
+                       "one of 30002"}),
+    [](const testing::TestParamInfo<LineLengthCase>& case_info) {
+        return std::string(case_info.param.name);
+    });
 
 TEST(SignatureTable, FormatsALineThatReadsBackTheSame) {
     records::SignatureRecord record;

@@ -87,7 +87,8 @@ TEST(TalvorAddress, BadTextStopsWithTheConversionMessage) {
 // ---------------------------------------------------------------------------------------
 // Line rules, read through the host's stream reader from a real file.
 
-// The lines of `bytes` as the run reads them; a failed read shows as "<failed>".
+// The lines of `bytes` as the run reads them; a failed read shows as "<failed>", a line
+// too long as "<too long>" and the characters it keeps.
 std::vector<std::string> lines_of(std::string_view bytes) {
     test_support::WorkDir dir("talvor-lines");
     dir.write("QUARVEL.DBA", std::string(bytes));
@@ -99,11 +100,12 @@ std::vector<std::string> lines_of(std::string_view bytes) {
     std::vector<std::string> lines;
     std::string line;
     while (talvor::more_lines(*in)) {
-        if (!talvor::read_line(*in, line)) {
+        talvor::LineRead read = talvor::read_line(*in, line);
+        if (read == talvor::LineRead::none) {
             lines.push_back("<failed>");
             break;
         }
-        lines.push_back(line);
+        lines.push_back(read == talvor::LineRead::too_long ? "<too long>" + line : line);
     }
     return lines;
 }
@@ -121,6 +123,7 @@ TEST_P(TalvorLines, SplitsAsTheLineRulesSay) {
 }
 
 const std::string x1024(1024, 'x');
+const std::string too_long = "<too long>" + x1024;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TalvorLines,
@@ -130,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"mixed_line_ends", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
         LineCase{"second_lf_is_an_empty_line", "a\r\n\nb\r\n", {"a", "", "b"}},
         LineCase{"lf_then_cr_are_two_line_ends", "a\n\rb", {"a", "", "b"}},
-        LineCase{"lf_ends_a_long_line", std::string(1030, 'x') + "\nb", {x1024, "b"}},
+        LineCase{"lf_ends_a_long_line", std::string(1030, 'x') + "\nb", {too_long, "b"}},
         LineCase{"empty_line", "a\r\r\nb", {"a", "", "b"}},
         LineCase{"only_a_line_end", "\r\n", {""}},
         LineCase{"end_mark_at_line_start",
@@ -147,16 +150,23 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"last_line_without_cr", "a\r\nbc", {"a", "bc"}},
         LineCase{"nul_ends_the_used_part", "a\0b\r\nc"s, {"a", "c"}}, LineCase{"nothing", "", {}},
         LineCase{"only_an_end_mark", "\x1a", {}},
-        LineCase{"long_line_keeps_1024", std::string(2000, 'x') + "\r\nb", {x1024, "b"}},
-        LineCase{"long_last_line", std::string(1030, 'x') + "\x1a\x1a", {x1024}},
+        LineCase{"long_line_keeps_1024", std::string(2000, 'x') + "\r\nb", {too_long, "b"}},
+        LineCase{"long_last_line", std::string(1030, 'x') + "\x1a\x1a", {too_long}},
         LineCase{"exactly_1024", x1024 + "\r\n", {x1024}},
+        LineCase{"one_more_is_too_long", x1024 + "x\r\nb\r\n", {too_long, "b"}},
+        // The end marks that a last line loses do not count to its length.
+        LineCase{"exactly_1024_before_end_marks", x1024 + "\x1a\x1a", {x1024}},
+        // A line of 1024 that the end of a buffer load cuts in two.
+        LineCase{"exactly_1024_across_buffer_loads",
+                 std::string(host::StreamReader::buffer_bytes - 1000, 'y') + "\n" + x1024 + "\n",
+                 {"<too long>" + std::string(1024, 'y'), x1024}},
         // A CR that ends one buffer load and the LF that begins the next.
         LineCase{"line_end_across_buffer_loads",
                  std::string(host::StreamReader::buffer_bytes - 1, 'x') + "\r\nnext\r\n",
-                 {x1024, "next"}},
+                 {too_long, "next"}},
         LineCase{"lf_at_the_start_of_a_buffer_load",
                  std::string(host::StreamReader::buffer_bytes, 'x') + "\nnext\n",
-                 {x1024, "next"}}),
+                 {too_long, "next"}}),
     [](const testing::TestParamInfo<LineCase>& case_info) {
         return std::string(case_info.param.name);
     });

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "records/signature_db.h"
 #include "talvor/address.h"
 #include "talvor/console_view.h"
 #include "talvor/database_lines.h"
@@ -256,6 +257,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "Error converting address () to normalized Pointer!", "stop_no_quotes.txt",
                  "talvor: QUARVEL.DBA line 2: Error converting address () to normalized "
                  "Pointer!"},
+        // A line longer than the database's line form is refused as such.
+        StopCase{"long_line", "stop_long_line.dba", "2",
+                 "Line number 2 of QUARVEL.DBA is longer than 1024 characters!",
+                 "stop_long_line.txt",
+                 "talvor: QUARVEL.DBA line 2: Line number 2 of QUARVEL.DBA is longer than 1024 "
+                 "characters!"},
         // The message is cut to 80 characters on the console, not on standard error.
         StopCase{"long_address", "stop_long_address.dba", "2",
                  "Error converting address (ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ"
@@ -267,6 +274,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StopCase>& case_info) {
         return std::string(case_info.param.name);
     });
+
+// The three programs read database lines of one length: a line QUARVEL and KORVATH refuse
+// (their reader of the database) stops TALVOR at that line, and the longest line that
+// they read TALVOR converts.
+TEST(TalvorLineLength, IsTheOneQuarvelAndKorvathRead) {
+    EXPECT_EQ(talvor::line_max, records::line_max_chars);
+    const std::string longest = test_support::read_existing_file(fixture("long_line.dba"));
+    EXPECT_TRUE(records::parse_signature_file(longest, "QUARVEL.DBA"));
+    RunDir read;
+    read.write("QUARVEL.DBA", longest);
+    EXPECT_EQ(run_in(read).exit_code, talvor::exit_complete);
+
+    const std::string too_long = test_support::read_existing_file(fixture("stop_long_line.dba"));
+    auto refused = records::parse_signature_file(too_long, "QUARVEL.DBA");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message,
+              "QUARVEL.DBA, line 2: expected a line of at most 1024 characters, found one of 2000");
+    RunDir stopped;
+    stopped.write("QUARVEL.DBA", too_long);
+    RunResult result = run_in(stopped);
+    EXPECT_EQ(result.exit_code, talvor::exit_fatal_stop);
+    EXPECT_EQ(result.errors.rfind("talvor: QUARVEL.DBA line 2: ", 0), 0u) << result.errors;
+}
 
 // The R1 record of the fixtures, with one address field replaced.
 std::string record_with_address(int field, const std::string& address) {
