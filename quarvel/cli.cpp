@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -189,6 +190,10 @@ void read_interactive_words(const host::CommandLine& command_line, CliRequest& r
         std::string place = host::describe_place(command_line.operand_places[i]);
         if (is_option_letters(word)) {
             request.tail += (request.tail.empty() ? "" : " ") + word;
+        } else if (host::names_directory(word)) {
+            request.error = "unexpected argument \"" + word + "\" " + place +
+                            ": is a directory, not a ROM image";
+            return;
         } else if (host::names_existing_file(word)) {
             if (command_line.rom_options > 0 || request.rom_image) {
                 request.error = "unexpected argument \"" + word + "\" " + place +
@@ -224,7 +229,7 @@ bool is_option_letters(std::string_view word) {
 const std::vector<host::LongOption>& cli_long_options() {
     static const std::vector<host::LongOption> options = {
         {"identify", false},   {"json", false}, {"top", true},     {"make-record", false},
-        {"interleave", false}, {"key", true},   {"threads", true}, {"unlike", true}};
+        {"interleave", false}, {"key", true},   {"threads", true}, {"unlike", true, true}};
     return options;
 }
 
@@ -236,7 +241,10 @@ CliRequest cli_request(const host::CommandLine& command_line) {
     bool json = false;
     bool top = false;
     bool threads = false;
-    for (const auto& [name, value] : command_line.program_options) {
+    const host::ProgramOption* key_option = nullptr;
+    for (const host::ProgramOption& option : command_line.program_options) {
+        const std::string& name = option.name;
+        const std::string& value = option.value;
         if (name == "identify") {
             identify = true;
         } else if (name == "json") {
@@ -246,7 +254,9 @@ CliRequest cli_request(const host::CommandLine& command_line) {
             int n = -1;
             auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
             if (ec != std::errc() || end != value.data() + value.size() || n < 0) {
-                request.error = "--top needs a whole number of 0 or more, not \"" + value + "\"";
+                request.error = "--top needs a whole number from 0 to " +
+                                std::to_string(std::numeric_limits<int>::max()) + ", not \"" +
+                                value + "\" " + host::describe_place(option);
                 return request;
             }
             request.top = n;
@@ -255,21 +265,19 @@ CliRequest cli_request(const host::CommandLine& command_line) {
             unsigned n = 0;
             auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
             if (ec != std::errc() || end != value.data() + value.size()) {
-                request.error =
-                    "--threads needs a whole number (0: one per core), not \"" + value + "\"";
+                request.error = "--threads needs a whole number from 0 (one per core) to " +
+                                std::to_string(std::numeric_limits<unsigned>::max()) + ", not \"" +
+                                value + "\" " + host::describe_place(option);
                 return request;
             }
             request.threads = n;
         } else if (name == "make-record") {
-            if (make_record) {
-                request.error = "--make-record takes one image";
-                return request;
-            }
             make_record = true;
         } else if (name == "interleave") {
             interleave = true;
         } else if (name == "key") {
             request.key = value;
+            key_option = &option;
         } else if (name == "unlike") {
             request.unlike.push_back(value);
         }
@@ -294,6 +302,13 @@ CliRequest cli_request(const host::CommandLine& command_line) {
             request.error = std::string(interleave ? "--make-record takes one pair"
                                                    : "--make-record takes one image") +
                             ", not also \"" + images[wanted] + "\"";
+        } else if (key_option != nullptr) {
+            // A key the record cannot carry is a wrong command line, said before any image
+            // is read.
+            if (auto checked = check_record_key(key_option->value); !checked) {
+                request.error = "option --key: " + checked.error().message + " " +
+                                host::describe_place(*key_option);
+            }
         }
     } else if (identify) {
         request.mode = CliMode::identify;
@@ -352,7 +367,7 @@ CliOutput run_make_record(const host::RomFiles& files, const std::optional<std::
     for (const std::string& other_path : unlike) {
         auto other = host::load_rom_image(other_path);
         if (!other) {
-            return failure("cannot read the ROM image " + other.error().message);
+            return failure(other.error().message);  // it names the image
         }
         others.push_back(other.value().bytes);
     }

@@ -236,6 +236,11 @@ bool names_existing_file(std::string_view path) {
     return !ec && fs::exists(status) && !fs::is_directory(status);
 }
 
+bool names_directory(std::string_view path) {
+    std::error_code ec;
+    return fs::is_directory(fs::path(std::string(path)), ec);
+}
+
 fs::path program_directory() {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);

@@ -75,6 +75,8 @@ bool names_same_file(std::string_view dos_name, const std::filesystem::path& pat
 // Whether `path` names something that exists and is not a directory (a file, a device,
 // a pipe), as the user gave it.
 bool names_existing_file(std::string_view path);
+// Whether `path` names a directory, as the user gave it.
+bool names_directory(std::string_view path);
 
 // The directory the running program was started from (for finding companion programs).
 std::filesystem::path program_directory();

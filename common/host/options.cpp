@@ -1,5 +1,6 @@
 #include "host/options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -41,6 +42,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const CommandL
         host_options.push_back({"printer", true});
     }
     const std::vector<LongOption>& program_options = rules.long_options;
+    // The options given so far that may be given only once.
+    std::vector<std::string_view> given_once;
     // The first fault of the command line is the one reported, with where it stood.
     int at = 0;
     auto note_error = [&result, &at](std::string text) {
@@ -115,8 +118,18 @@ CommandLine parse_command_line(int argc, const char* const* argv, const CommandL
         if (option->takes_value) {
             after_option = "--" + std::string(name) + " " + value;
         }
+        // The last of two would win without a word; the user meant one of them.
+        const bool once = !option->repeatable && name != "help" && name != "version" &&
+                          (!is_host || name != "rom");
+        if (once) {
+            if (std::find(given_once.begin(), given_once.end(), name) != given_once.end()) {
+                note_error("option --" + std::string(name) + " is given twice");
+                continue;
+            }
+            given_once.push_back(name);
+        }
         if (!is_host) {
-            result.program_options.emplace_back(std::string(name), value);
+            result.program_options.push_back(ProgramOption{std::string(name), value, at});
         } else if (name == "rom") {
             // An empty name would quietly mean the machine's own ROM instead of an image.
             if (value.empty()) {
@@ -169,6 +182,10 @@ CommandLine parse_command_line(int argc, const char* const* argv,
 std::string describe_place(const ArgumentPlace& place) {
     std::string text = "(argument " + std::to_string(place.argument) + ")";
     return place.after_option.empty() ? text : "after " + place.after_option + " " + text;
+}
+
+std::string describe_place(const ProgramOption& option) {
+    return describe_place(ArgumentPlace{option.argument, ""});
 }
 
 std::string usage_error_line(std::string_view program, std::string_view error) {

@@ -25,12 +25,20 @@ struct ArgumentPlace {
     std::string after_option;
 };
 
+// One of the program's own long options as given: its name, its value and its argument
+// number (that of the option's own word).
+struct ProgramOption {
+    std::string name;
+    std::string value;
+    int argument = 0;
+};
+
 struct CommandLine {
     HostSettings settings;
     bool help = false;     // -h, --help
     bool version = false;  // -V, --version
     // The program's own long options that it declared, in order, with their values.
-    std::vector<std::pair<std::string, std::string>> program_options;
+    std::vector<ProgramOption> program_options;
     std::vector<std::string> operands;          // arguments after the options that are not options
     std::vector<ArgumentPlace> operand_places;  // where each operand stood
     int rom_options = 0;                        // --rom options given
@@ -41,6 +49,7 @@ struct CommandLine {
 struct LongOption {
     std::string name;  // without the leading "--"
     bool takes_value = false;
+    bool repeatable = false;  // may be given more than once, each value kept
 };
 
 // What a program takes on its command line besides -h/--help and -V/--version.
@@ -54,7 +63,9 @@ struct CommandLineRules {
 };
 
 // Reads argv. Environment variables give the defaults that the options override.
-// Anything that begins with "--" and is no option of `rules` is an error.
+// Anything that begins with "--" and is no option of `rules` is an error, and so is an
+// option given a second time, unless it is repeatable, -h/--help or -V/--version, or the
+// second --rom of a pair.
 CommandLine parse_command_line(int argc, const char* const* argv, const CommandLineRules& rules);
 // QUARVEL's rules: --rom, --printer, `program_options` and operands.
 CommandLine parse_command_line(int argc, const char* const* argv,
@@ -62,6 +73,8 @@ CommandLine parse_command_line(int argc, const char* const* argv,
 
 // "(argument 3)", or "after --rom a.bin (argument 3)".
 std::string describe_place(const ArgumentPlace& place);
+// "(argument 3)" for an option's own word.
+std::string describe_place(const ProgramOption& option);
 
 // The one line a program writes for a wrong command line, without its line end:
 // "talvor: unexpected argument "foo" (argument 1); try 'talvor --help'".

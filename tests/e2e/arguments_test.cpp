@@ -151,6 +151,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"quarvel_make_record_with_a_second_image", "quarvel",
                     "--make-record a.bin extra.bin",
                     "--make-record takes one image, not also \"extra.bin\""},
+        // Options given twice were taken silently, the last one winning.
+        RefusalCase{"quarvel_printer_twice", "quarvel", "--printer a.prn --printer b.prn",
+                    "option --printer is given twice (argument 3)"},
+        RefusalCase{"quarvel_json_twice", "quarvel", "--identify --json --json a.bin",
+                    "option --json is given twice (argument 3)"},
+        // Wrong values name their option, their place and what it takes.
+        RefusalCase{"quarvel_empty_key", "quarvel", "--make-record a.bin --key ''",
+                    "option --key: the key is empty (argument 3)"},
+        RefusalCase{"quarvel_top_not_a_number", "quarvel", "--identify --top many a.bin",
+                    "--top needs a whole number from 0 to 2147483647, not \"many\" (argument 2)"},
+        RefusalCase{"quarvel_a_directory", "quarvel", "/tmp",
+                    "unexpected argument \"/tmp\" (argument 1): is a directory, not a ROM image"},
         // `talvor foo` and `talvor --bogus` converted and exited 0.
         RefusalCase{"talvor_a_word", "talvor", "foo", "unexpected argument \"foo\" (argument 1)"},
         RefusalCase{"talvor_unknown_option", "talvor", "--bogus",

@@ -79,10 +79,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--make-record", "a.bin", "b.bin"},
                     CliMode::make_record,
                     "one image"},
-        RequestCase{"MakeRecordTwice",
-                    {"--make-record", "a.bin", "--make-record", "b.bin"},
-                    CliMode::make_record,
-                    "one image"},
         RequestCase{"IdentifyPairs",
                     {"--identify", "--interleave", "e1", "o1", "e2", "o2"},
                     CliMode::identify,
@@ -127,6 +123,109 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--make-record", "a.bin", "--top", "3"},
                     CliMode::make_record,
                     "belong to --identify"}),
+    test_support::CaseName());
+
+// An option given twice was taken silently, the last one winning; now it is refused with
+// its name and where it stood the second time. --rom twice names a pair, --unlike is a
+// list, and -h and -V answer however often they are asked.
+struct RepeatCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::string error;  // the whole error; empty when the line is right
+};
+void PrintTo(const RepeatCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RepeatedOption : public testing::TestWithParam<RepeatCase> {};
+
+TEST_P(RepeatedOption, IsRefusedUnlessItIsAList) {
+    host::CommandLine line =
+        test_support::parse_words(GetParam().args, quarvel::cli_long_options());
+    EXPECT_EQ(line.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RepeatedOption,
+    testing::Values(RepeatCase{"Printer",
+                               {"--printer", "a", "--printer", "b"},
+                               "option --printer is given twice (argument 3)"},
+                    RepeatCase{"PrinterWithEqualsSign",
+                               {"--printer=a", "m", "--printer=b"},
+                               "option --printer is given twice (argument 3)"},
+                    RepeatCase{"Key",
+                               {"--make-record", "a.bin", "--key", "A", "--key", "B"},
+                               "option --key is given twice (argument 5)"},
+                    RepeatCase{"Top",
+                               {"--identify", "--top", "1", "--top", "2"},
+                               "option --top is given twice (argument 4)"},
+                    RepeatCase{"Threads",
+                               {"--identify", "--threads=1", "--threads=2"},
+                               "option --threads is given twice (argument 3)"},
+                    RepeatCase{"Json",
+                               {"--identify", "--json", "--json"},
+                               "option --json is given twice (argument 3)"},
+                    RepeatCase{"Identify",
+                               {"--identify", "a.bin", "--identify"},
+                               "option --identify is given twice (argument 3)"},
+                    RepeatCase{"MakeRecord",
+                               {"--make-record", "a.bin", "--make-record", "b.bin"},
+                               "option --make-record is given twice (argument 3)"},
+                    RepeatCase{"Interleave",
+                               {"--identify", "--interleave", "--interleave", "e", "o"},
+                               "option --interleave is given twice (argument 3)"},
+                    RepeatCase{"RomTwiceIsAPair", {"--rom", "e.bin", "--rom", "o.bin"}, ""},
+                    RepeatCase{"UnlikeIsAList",
+                               {"--make-record", "a.bin", "--unlike", "b.bin", "--unlike", "c.bin"},
+                               ""},
+                    RepeatCase{
+                        "HelpAndVersion", {"-h", "--help", "-h", "-V", "--version", "-V"}, ""}),
+    test_support::CaseName());
+
+// The values of --top, --threads and --key: a wrong one is named with its option, where it
+// stood and what the option takes, before anything is read.
+struct ValueCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::string error;  // the whole error
+};
+void PrintTo(const ValueCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OptionValue : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(OptionValue, IsNamedWithItsPlaceAndRange) {
+    host::CommandLine line =
+        test_support::parse_words(GetParam().args, quarvel::cli_long_options());
+    ASSERT_EQ(line.error, "");
+    EXPECT_EQ(quarvel::cli_request(line).error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, OptionValue,
+    testing::Values(
+        ValueCase{"TopNegative",
+                  {"--identify", "a.bin", "--top", "-1"},
+                  "--top needs a whole number from 0 to 2147483647, not \"-1\" (argument 3)"},
+        ValueCase{"TopTooLarge",
+                  {"--identify", "--top=2147483648"},
+                  "--top needs a whole number from 0 to 2147483647, not \"2147483648\" (argument "
+                  "2)"},
+        ValueCase{"ThreadsNotANumber",
+                  {"--threads", "all", "--identify"},
+                  "--threads needs a whole number from 0 (one per core) to 4294967295, not "
+                  "\"all\" (argument 1)"},
+        ValueCase{"KeyEmpty",
+                  {"--make-record", "a.bin", "--key", ""},
+                  "option --key: the key is empty (argument 3)"},
+        ValueCase{"KeyTooLong",
+                  {"--make-record", "--key=KKKKKKKKK", "a.bin"},
+                  "option --key: the key \"KKKKKKKKK\" is longer than 8 characters (argument 2)"},
+        ValueCase{"KeyWithASmallLetter",
+                  {"--make-record", "a.bin", "--key", "Ab"},
+                  "option --key: the key \"Ab\" holds a character other than a capital letter, a "
+                  "digit, '-', '_' or '&' (argument 3)"}),
     test_support::CaseName());
 
 struct WordsCase {
@@ -203,8 +302,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"."},
                   "",
                   std::nullopt,
-                  "unexpected argument \".\" (argument 1): no such file, nor the option "
-                  "letters m and s"},
+                  "unexpected argument \".\" (argument 1): is a directory, not a ROM image"},
+        WordsCase{"ADirectoryAfterLetters",
+                  {"m", "/tmp"},
+                  "",
+                  std::nullopt,
+                  "unexpected argument \"/tmp\" (argument 2): is a directory, not a ROM image"},
         WordsCase{
             "AnUnknownShortOption", {"-q"}, "", std::nullopt, "unknown option -q (argument 1)"}),
     test_support::CaseName());
@@ -230,6 +333,10 @@ TEST(RunMakeRecord, AnUnreadableImageToTellApartIsAnErrorNamingIt) {
     EXPECT_EQ(output.status, 2);
     EXPECT_EQ(output.out, "");
     EXPECT_NE(output.err.find("missing-sibling.bin"), std::string::npos) << output.err;
+    // Named once, in the image reader's words.
+    EXPECT_EQ(output.err,
+              "quarvel: cannot read the ROM image missing-sibling.bin: No such file or "
+              "directory\n");
 }
 
 TEST(RunMakeRecord, AnEmptyImageIsAnErrorNamingIt) {

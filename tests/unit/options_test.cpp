@@ -140,6 +140,15 @@ INSTANTIATE_TEST_SUITE_P(
             "AValueMissing", {"--json", "--key"}, false, "option --key needs a value (argument 2)"},
         RuleCase{
             "AValueNotTaken", {"--json=yes"}, false, "option --json takes no value (argument 1)"},
+        // An option given twice is refused where it comes again; -h and -V are not.
+        RuleCase{"AnOptionTwice",
+                 {"--key", "A", "--json", "--key=B"},
+                 false,
+                 "option --key is given twice (argument 4)"},
+        RuleCase{"AFlagTwice",
+                 {"--json", "-h", "--json"},
+                 false,
+                 "option --json is given twice (argument 3)"},
         // The first fault is the one named.
         RuleCase{"TheFirstFault",
                  {"foo", "--bogus"},
