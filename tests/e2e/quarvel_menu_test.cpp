@@ -175,18 +175,20 @@ struct FailureCase {
     const char* layout = nullptr;  // replaces quarvel1.scr when not null
 };
 
-// A database whose second record has a part number of 10 kB, which would take seconds to
-// score in menu items 2 and 3.
-const std::string long_value_database = [] {
+// A database whose second record has a part number of `length` characters; one of 10 kB
+// would take seconds to score in menu items 2 and 3.
+std::string long_value_database(std::size_t length) {
     std::string line =
         "known_bios(\"PC\",\"BIOS\",\"src\",\"1990\",\"K1\",\"FFFF5\",\"01/01/90\","
         "\"FFFFE\",\"FC\",\"FE000\",\"@\",\"FE010\",\"\",\"FE020\",\"\",\"FE030\",\"\","
         "\"FE000\",\"1234\")\r\n";
     std::string long_line = line;
-    long_line.replace(long_line.find('@'), 1, std::string(10000, 'P'));
+    long_line.replace(long_line.find('@'), 1, std::string(length, 'P'));
     line.replace(line.find('@'), 1, "1501476");
     return line + long_line + "bios_count(2)\r\n";
-}();
+}
+const std::string value_of_10_kb_database = long_value_database(10000);
+const std::string value_of_300_database = long_value_database(300);
 
 class QuarvelStartFailure : public testing::TestWithParam<FailureCase> {};
 
@@ -221,14 +223,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "bios_count(0)\r\nknown_bios(\"a\" \"b\")\r\n",
                     "quarvel.dba, line 2: expected ',' or ')'"},
         FailureCase{"no count line", nullptr, "", "bios_count(N) is missing"},
-        FailureCase{"a value of 10 kB", nullptr, long_value_database.c_str(),
+        // Its line is longer than the database's line form.
+        FailureCase{"a value of 10 kB", nullptr, value_of_10_kb_database.c_str(),
+                    "quarvel.dba, line 2: expected a line of at most 1024 characters, found one "
+                    "of 10"},
+        FailureCase{"a value of 300 characters", nullptr, value_of_300_database.c_str(),
                     "quarvel.dba, line 2: expected a text of at most 255 characters as argument "
-                    "11 (part_number) of known_bios, found one of 10000"},
+                    "11 (part_number) of known_bios, found one of 300"},
         FailureCase{"missing ROM image", "rom.bin", nullptr, "rom.bin"},
         FailureCase{"a layout row beyond the screen", nullptr, nullptr,
                     "quarvel1.scr, line 2: expected a row of 0 to 24 on the 80 by 25 screen, "
                     "found 32767",
-                    "txtfield(1,2,3,\"Row\")\r\nfield(date,str,32767,2,8)\r\n"}),
+                    "txtfield(1,2,3,\"Row\")\r\nfield(date,str,32767,2,8)\r\n"},
+        // On the screen but past the main window the record display is drawn in.
+        FailureCase{"a layout field past the main window", nullptr, nullptr,
+                    "quarvel1.scr, line 2: expected a row of 0 to 21 inside the window's 22 by "
+                    "78 interior, found 23",
+                    "txtfield(1,2,3,\"Row\")\r\nfield(date,str,23,73,1)\r\n"}),
     [](const testing::TestParamInfo<FailureCase>& case_info) {
         std::string name;
         for (const char* c = case_info.param.what; *c != '\0'; ++c) {
