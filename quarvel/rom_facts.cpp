@@ -960,6 +960,32 @@ RomText choose_version(const std::vector<Run>& runs, const std::string& maker,
 
 // --- Dates -----------------------------------------------------------------------------
 
+// A date of a help text rather than of the image: "Example: 05/15/1989".
+bool is_example_date(std::string_view text, std::size_t at) {
+    constexpr std::size_t reach_chars = 16;
+    std::size_t from = at > reach_chars ? at - reach_chars : 0;
+    std::string before = lower_case(text.substr(from, at - from));
+    return before.find("example") != std::string::npos || before.find("e.g.") != std::string::npos;
+}
+
+// The date as MM/DD/YY that begins at `at` with a year of two digits or of four (19xx,
+// 20xx: "11/11/1992" is 11/11/92), standing alone among digits; empty when none does.
+std::string date_at(std::string_view text, std::size_t at) {
+    if ((at > 0 && is_digit(text[at - 1])) || !date_at_start(text.substr(at))) {
+        return {};
+    }
+    std::size_t end = at + bios_date_chars;
+    auto digit_at = [&text](std::size_t i) { return i < text.size() && is_digit(text[i]); };
+    if (!digit_at(end)) {
+        return std::string(text.substr(at, bios_date_chars));
+    }
+    std::string_view century = text.substr(at + 6, 2);
+    if (digit_at(end + 1) && !digit_at(end + 2) && (century == "19" || century == "20")) {
+        return std::string(text.substr(at, 6)) + std::string(text.substr(end, 2));
+    }
+    return {};
+}
+
 std::vector<std::string> image_dates(const RomImage& rom, const std::vector<Run>& runs) {
     std::vector<std::string> dates;
     auto add = [&dates](std::string date) {
@@ -975,13 +1001,9 @@ std::vector<std::string> image_dates(const RomImage& rom, const std::vector<Run>
     for (const Run& run : runs) {
         const std::string& text = run.text;
         for (std::size_t at = 0; at + bios_date_chars <= text.size(); ++at) {
-            bool bounded =
-                (at == 0 || !is_digit(text[at - 1])) &&
-                (at + bios_date_chars == text.size() || !is_digit(text[at + bios_date_chars]) ||
-                 (at + 10 <= text.size() && is_digit(text[at + 9]) &&
-                  (at + 10 == text.size() || !is_digit(text[at + 10]))));
-            if (bounded && date_at_start(std::string_view(text).substr(at))) {
-                add(text.substr(at, bios_date_chars));
+            std::string date = date_at(text, at);
+            if (!date.empty() && !is_example_date(text, at)) {
+                add(std::move(date));
             }
         }
     }

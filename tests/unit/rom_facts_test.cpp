@@ -255,7 +255,23 @@ TEST(RomFactsDates, TheDateAtTheTopComesFirstAndEachDateOnce) {
     put_bytes(rom, 0x2000, "Award Software Inc. - 04/23/90");
     put_bytes(rom, 0x3000, "07/15/95-i430VX-2A59GF2BC-00 built 6/30/1994 and 12/01/1996");
     quarvel::RomFacts facts = facts_of(rom);
-    EXPECT_EQ(facts.dates, (std::vector<std::string>{"07/15/95", "04/23/90", "12/01/19"}));
+    EXPECT_EQ(facts.dates, (std::vector<std::string>{"07/15/95", "04/23/90", "12/01/96"}));
+}
+
+// A year of four digits gives its last two (11/11/1992 is 11/11/92, not 11/11/19); a year
+// of three or five digits, or of another century, is no date; the example of a help text
+// is no date the image carries.
+TEST(RomFactsDates, FourDigitYearsAreReadAsTwoAndExamplesAreNoDates) {
+    RomImage rom = system_window("11/11/92");
+    put_bytes(rom, 0x0000, "AMIBIOS(C)AMI11/11/1992 Date:-08/20/1992");
+    put_bytes(rom, 0x0100, "Turbo XT BIOS v3.1 - 10/28/2017");
+    put_bytes(rom, 0x0200, "06/01/199 and 07/01/19934 and 08/01/1893");
+    put_bytes(rom, 0x07E6, "Example: 05/15/1989$                        Time Help");
+    put_bytes(rom, 0x0900, "Enter the date, e.g. 06/16/93");
+    put_bytes(rom, 0x1D65, "01.10.xx   02/12/92$");
+    quarvel::RomFacts facts = facts_of(rom);
+    EXPECT_EQ(facts.dates,
+              (std::vector<std::string>{"11/11/92", "08/20/92", "10/28/17", "02/12/92"}));
 }
 
 TEST(RomFactsSize, SizeChecksumAndModelAreTheImagesOwn) {
@@ -363,5 +379,45 @@ TEST_P(RomFactsOfRealImages, AreWhatTheImageSays) {
 
 INSTANTIATE_TEST_SUITE_P(Collection, RomFactsOfRealImages, testing::ValuesIn(real_cases()),
                          test_support::CaseName());
+
+struct RealDatesCase {
+    std::string name;
+    std::string image;  // below ../shared/roms
+    std::vector<std::string> dates;
+};
+void PrintTo(const RealDatesCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<RealDatesCase> real_dates_cases() {
+    return {
+        // "Date: 08/20/1992", and "Example: 05/15/1989" in the help of its setup.
+        {"FourDigitYearsAndAnExample",
+         "sensation1/P1033PCD_01.10.01_11-11-92_E687_Sensation_1_BIOS.bin",
+         {"11/11/92", "08/20/92", "02/12/92"}},
+        {"AMachineDateOfFourDigits", "alfredo/1010AQ0_.BIO", {"05/03/94", "11/11/92"}},
+        {"TheSignOnsDateIsTheOneAtTheTop", "openxt/pcxt31.bin", {"10/28/17"}},
+    };
+}
+
+class RomFactsDatesOfRealImages : public testing::TestWithParam<RealDatesCase> {};
+
+TEST_P(RomFactsDatesOfRealImages, AreTheDatesTheImageCarries) {
+    fs::path roms = test_support::shared_roms_dir();
+    if (roms.empty()) {
+        GTEST_SKIP() << "no ROM image folder (../shared/roms beside the source tree, or "
+                        "QUARVEL_ROMS_DIR): the real BIOS images are not tested";
+    }
+    auto rom = host::load_rom_image((roms / GetParam().image).string());
+    if (!rom) {
+        GTEST_SKIP() << rom.error().message;
+    }
+    const host::RomWindow& window = rom.value();
+    EXPECT_EQ(quarvel::read_rom_facts(window.bytes, window.image_bytes, window.image_sum).dates,
+              GetParam().dates);
+}
+
+INSTANTIATE_TEST_SUITE_P(Collection, RomFactsDatesOfRealImages,
+                         testing::ValuesIn(real_dates_cases()), test_support::CaseName());
 
 }  // namespace
