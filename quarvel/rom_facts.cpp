@@ -15,14 +15,24 @@ constexpr std::size_t dates_max = 12;
 // its own copyright and sign-on; other texts there weigh more.
 constexpr std::uint16_t top_of_bios = 0xE000;
 
-// A letter of a name: ASCII, or an accented letter of code page 437 (80h-A5h), which
-// names are sometimes spelt with ("Köhlmann").
+// The accented letters of code page 437, which names are sometimes spelt with
+// ("Köhlmann"): 80h-9Ah and A0h-A5h (9Bh-9Fh are currency signs and the florin).
 bool is_cp437_letter(char c) {
     auto byte = static_cast<std::uint8_t>(c);
-    return byte >= 0x80 && byte <= 0xA5;
+    return (byte >= 0x80 && byte <= 0x9A) || (byte >= 0xA0 && byte <= 0xA5);
 }
+// The capitals among them: Ç Ä Å É Æ Ö Ü Ñ.
+bool is_cp437_capital(char c) {
+    auto byte = static_cast<std::uint8_t>(c);
+    return byte == 0x80 || byte == 0x8E || byte == 0x8F || byte == 0x90 || byte == 0x92 ||
+           byte == 0x99 || byte == 0x9A || byte == 0xA5;
+}
+// A letter of a name: ASCII, or an accented letter of code page 437.
 bool is_name_letter(char c) {
     return is_letter(c) || is_cp437_letter(c);
+}
+bool is_name_small(char c) {
+    return is_lower(c) || (is_cp437_letter(c) && !is_cp437_capital(c));
 }
 bool is_printable(std::uint8_t byte) {
     return byte >= 0x20 && byte <= 0x7E;
@@ -69,8 +79,34 @@ struct Range {
     bool holds(std::uint32_t offset) const { return offset >= begin && offset < end; }
 };
 
-// Maximal runs of printable bytes of at least four characters. An accented letter of code
-// page 437 after a letter and before two lower-case ones belongs to its word ("Köhlmann").
+// Whether the accented letter `letter` belongs to a word, between the text `before` it (of
+// its run so far) and the bytes `next` and `after` that follow it: a small letter after a
+// letter and before a small ASCII letter that ends the word or goes on with another small
+// one ("Köhlmann", "Générale", "für"), or at the end of a word of small letters ("José",
+// "Société"); a capital between ASCII capitals ("KÖHLMANN") or at the start of a word
+// before two small letters ("Équipe"). The printable bytes that code and fillers leave
+// (90h, a NOP, is É) seldom form these.
+bool accented_in_word(char letter, std::string_view before, char next, char after) {
+    char last = before.empty() ? ' ' : before.back();
+    auto ends_word = [](char c) {
+        return c != '\0' && std::string_view(" .,;:!?)'\"-/").find(c) != std::string_view::npos;
+    };
+    if (!is_cp437_capital(letter)) {
+        if (!is_name_letter(last)) {
+            return false;
+        }
+        return (is_lower(next) && (is_name_small(after) || ends_word(after))) ||
+               (ends_word(next) && before.size() >= 2 && is_name_small(last) &&
+                is_name_letter(before[before.size() - 2]));
+    }
+    if (is_upper(last)) {
+        return is_upper(next) && (is_upper(after) || ends_word(after));
+    }
+    return last == ' ' && is_lower(next) && is_name_small(after);
+}
+
+// Maximal runs of printable bytes of at least four characters, with the accented letters
+// of code page 437 that belong to their words (accented_in_word).
 std::vector<Run> printable_runs(const RomImage& rom) {
     std::vector<Run> runs;
     Run current;
@@ -86,10 +122,12 @@ std::vector<Run> printable_runs(const RomImage& rom) {
     };
     for (std::uint32_t offset = 0; offset < rom.size(); ++offset) {
         std::uint8_t byte = rom[offset];
-        bool inside_word = is_cp437_letter(static_cast<char>(byte)) && !current.text.empty() &&
-                           is_name_letter(current.text.back()) && offset + 2 < rom.size() &&
-                           is_lower(static_cast<char>(rom[offset + 1])) &&
-                           is_lower(static_cast<char>(rom[offset + 2]));
+        auto at = [&rom](std::uint32_t i) {
+            return i < rom.size() ? static_cast<char>(rom[i]) : '\0';
+        };
+        bool inside_word =
+            is_cp437_letter(static_cast<char>(byte)) &&
+            accented_in_word(static_cast<char>(byte), current.text, at(offset + 1), at(offset + 2));
         if (is_printable(byte) || inside_word) {
             if (current.text.empty()) {
                 current.offset = static_cast<std::uint16_t>(offset);
@@ -540,9 +578,11 @@ std::string choose_maker(const std::vector<Claim>& claims) {
 
 // --- Identification lines --------------------------------------------------------------
 
+// A character of an identification line; an accented letter stands only inside a word
+// of a run (accented_in_word).
 bool is_id_char(char c) {
-    return is_alnum(c) || c == '-' || c == '/' || c == '.' || c == '&' || c == '+' || c == '_' ||
-           c == ' ';
+    return is_alnum(c) || is_cp437_letter(c) || c == '-' || c == '/' || c == '.' || c == '&' ||
+           c == '+' || c == '_' || c == ' ';
 }
 
 // The makers' identification lines.

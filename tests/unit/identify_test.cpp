@@ -519,6 +519,34 @@ TEST_F(IdentifyProgram, FindsThePairAmongTheImagesAndSaysHow) {
               "exact: none\n");
 }
 
+// The accented letters of code page 437 in the image's maker, version and identification
+// line reach the JSON and the plain report as UTF-8.
+TEST_F(IdentifyProgram, AccentedLettersOfTheFactsAreWrittenInUtf8) {
+    std::string image = test_support::system_image_bytes(32768);
+    image.replace(0x6000, 40, "Copyright (C) 1990 Soci\x82t\x82 G\x82n\x82rale Inc.");
+    image.replace(0x6040, 36, "M\x81ller BIOS Version 2.1 f\x81r K\x99HLMANN");
+    image.replace(0x6080, 38, "40-0101-001107-00001111-060692-M\x9ANCHEN");
+    dir.write("accents.bin", image);
+    ProgramRun json = identify({"--json", "--top", "0", "accents.bin"});
+    EXPECT_EQ(json.status, 1) << json.err;
+    static const char* script =
+        "import json,sys\n"
+        "d=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+        "f=d['images'][0]['facts']\n"
+        "sys.stdout.buffer.write(('|'.join([f['maker'],f['version'],f['id_string']])+'\\n')"
+        ".encode('utf-8'))\n";
+    EXPECT_EQ(python_reading(dir.path(), json.out, script),
+              "Soci\u00e9t\u00e9 G\u00e9n\u00e9rale|M\u00fcller BIOS Version 2.1 f\u00fcr "
+              "K\u00d6HLMANN|40-0101-001107-00001111-060692-M\u00dcNCHEN\n");
+    ProgramRun plain = identify({"--top", "0", "accents.bin"});
+    EXPECT_NE(plain.out.find("maker: Soci\u00e9t\u00e9 G\u00e9n\u00e9rale\n"
+                             "version: M\u00fcller BIOS Version 2.1 f\u00fcr K\u00d6HLMANN\n"
+                             "id string: 40-0101-001107-00001111-060692-M\u00dcNCHEN (date "
+                             "06/06/92)\n"),
+              std::string::npos)
+        << plain.out;
+}
+
 TEST_F(IdentifyProgram, TakesPairsWithInterleaveAndPutsAPairGivenTheWrongWayRound) {
     PairFixture f = pair_fixture();
     dir.write("even.bin", f.even);

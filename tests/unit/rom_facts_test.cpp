@@ -224,6 +224,25 @@ std::vector<TextCase> text_cases() {
          "",
          ""},
         {"NothingSaid", {}, "", "", "", ""},
+        // Accented letters of code page 437 stay in the names and texts they spell.
+        {"AccentedLettersInTheirWords",
+         {{0xE000, "Copyright (C) 1990 Soci\x82t\x82 G\x82n\x82rale"},
+          {0xE040, "M\x81ller BIOS Version 2.1 f\x81r K\x99HLMANN"},
+          {0xE080, "40-0101-001107-00001111-060692-M\x9ANCHEN"}},
+         "Soci\x82t\x82 G\x82n\x82rale",
+         "M\x81ller BIOS Version 2.1 f\x81r K\x99HLMANN",
+         "40-0101-001107-00001111-060692-M\x9ANCHEN",
+         "06/06/92"},
+        {"AccentedBytesOfCodeAreNoLetters",
+         {{0xE05C, std::string("\xA0\x1B"
+                               "b\xA0"
+                               "eCGBIOS Version 3.01B",
+                               26)},
+          {0xE100, "Copyright Award Software Inc."}},
+         "Award",
+         "CGBIOS Version 3.01B",
+         "",
+         ""},
     };
 }
 
