@@ -353,8 +353,8 @@ CliOutput run_make_record(const host::RomFiles& files, const std::optional<std::
     std::string named = pair ? window.source + " and " + window.odd_source : window.source;
     RomFacts facts = read_rom_facts(window.bytes, window.image_bytes, window.image_sum);
     if (facts.kind != RomKind::system) {
-        return failure(named + ": " + std::string(rom_kind_note(facts.kind)) +
-                       " (no reset jump at FFFF0h and BIOS date at FFFF5h), so no record is made");
+        return failure(named + ": " + std::string(rom_kind_note(facts.kind)) + " (" +
+                       std::string(rom_top_missing(window.bytes)) + "), so no record is made");
     }
     RecordLabels labels;
     labels.key = key ? *key : default_record_key(window.source);

@@ -38,8 +38,17 @@ std::string_view rom_kind_note(RomKind kind) {
     return kind_words(kind).note;
 }
 
+std::string_view rom_top_missing(const RomImage& rom) {
+    bool jump = is_jump(rom[reset_offset]);
+    bool date = is_bios_date(bios_date_text(rom));
+    return jump && date ? ""
+           : date       ? "no reset jump at FFFF0h"
+           : jump       ? "no BIOS date at FFFF5h"
+                        : "no reset jump at FFFF0h and BIOS date at FFFF5h";
+}
+
 RomKind rom_kind(const RomImage& rom) {
-    if (is_jump(rom[reset_offset]) && is_bios_date(bios_date_text(rom))) {
+    if (rom_top_missing(rom).empty()) {
         return RomKind::system;
     }
     auto digit = [&rom](std::uint16_t offset) { return is_digit(static_cast<char>(rom[offset])); };

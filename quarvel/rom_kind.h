@@ -24,6 +24,11 @@ std::string_view rom_kind_name(RomKind kind);
 // system image.
 std::string_view rom_kind_note(RomKind kind);
 
+// What the top of the image lacks of a system BIOS's: "no reset jump at FFFF0h", "no BIOS
+// date at FFFF5h", or "no reset jump at FFFF0h and BIOS date at FFFF5h" when it lacks
+// both; empty when it has both.
+std::string_view rom_top_missing(const RomImage& rom);
+
 // Where a system BIOS has its reset jump: FFFF0h.
 constexpr std::uint16_t reset_offset = 0xFFF0;
 

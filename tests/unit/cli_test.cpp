@@ -407,6 +407,16 @@ TEST(RunMakeRecord, AnImageThatIsNoSystemBiosIsRefused) {
     EXPECT_EQ(other.err,
               "quarvel: option.rom: not a system BIOS image (no reset jump at FFFF0h and BIOS "
               "date at FFFF5h), so no record is made\n");
+    // The date at FFFF5h but no reset jump (the lower parts of IBM's PS/1 flash images):
+    // only the jump is said to be missing.
+    std::string no_jump = system;
+    no_jump[no_jump.size() - 16] = '\xCC';
+    dir.write("no_jump.bin", no_jump);
+    quarvel::CliOutput dated = quarvel::run_make_record({"no_jump.bin", ""}, std::nullopt);
+    EXPECT_EQ(dated.status, 2);
+    EXPECT_EQ(dated.err,
+              "quarvel: no_jump.bin: not a system BIOS image (no reset jump at FFFF0h), so no "
+              "record is made\n");
     quarvel::CliOutput half = quarvel::run_make_record({"even.bin", ""}, std::nullopt);
     EXPECT_EQ(half.status, 2);
     EXPECT_NE(half.err.find("even.bin: one half of an interleaved pair: give both halves with "

@@ -97,6 +97,40 @@ TEST_P(RomKindOf, IsReadFromTheTopOfTheWindow) {
 INSTANTIATE_TEST_SUITE_P(Images, RomKindOf, testing::ValuesIn(kind_cases()),
                          test_support::CaseName());
 
+struct TopCase {
+    std::string name;
+    RomImage rom;
+    std::string missing;
+};
+void PrintTo(const TopCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<TopCase> top_cases() {
+    RomImage trap = system_window();
+    trap[0xFFF0] = 0xCC;
+    RomImage blank;
+    blank.fill(0xFF);
+    return {
+        {"SystemBios", system_window(), ""},
+        {"DateButNoResetJump", trap, "no reset jump at FFFF0h"},
+        {"ResetJumpButNoDate", system_window("BIOS 1.0"), "no BIOS date at FFFF5h"},
+        {"Neither", blank, "no reset jump at FFFF0h and BIOS date at FFFF5h"},
+    };
+}
+
+class RomTopMissing : public testing::TestWithParam<TopCase> {};
+
+// The ibmps1es/F80000_* images have the date at FFFF5h but no reset jump: only the jump
+// is said to be missing.
+TEST_P(RomTopMissing, NamesOnlyWhatTheTopLacks) {
+    EXPECT_EQ(quarvel::rom_top_missing(GetParam().rom), GetParam().missing);
+    EXPECT_EQ(quarvel::rom_kind(GetParam().rom) == RomKind::system, GetParam().missing.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, RomTopMissing, testing::ValuesIn(top_cases()),
+                         test_support::CaseName());
+
 TEST(RomKindNote, SaysPlainlyWhatAnImageThatIsNoSystemBiosIs) {
     EXPECT_EQ(quarvel::rom_kind_name(RomKind::system), "system");
     EXPECT_EQ(quarvel::rom_kind_name(RomKind::half), "half");
