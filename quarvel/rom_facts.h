@@ -18,10 +18,11 @@
 namespace quarvel {
 
 // The texts of the facts are printable ASCII, and the accented letters of code page 437
-// (80h-A5h) that stand inside a name ("Köhlmann"), each at the offset in segment F000h where
-// it begins. A text put together from a name and the number that follows it a few bytes
-// on ("PhoenixBIOS" and "1.03 Rev. 1.09.842") begins at the name, but is not one run of
-// bytes there.
+// (80h-9Ah, A0h-A5h) that stand inside a word ("Köhlmann", "Société"), each at the offset
+// in segment F000h where it begins. A text put together from a name and the number that
+// follows it a few bytes on ("PhoenixBIOS" and "1.03 Rev. 1.09.842"), or that its sign-on
+// prints from elsewhere ("SeaBIOS (version %s)" and "1.16.2-debian-1.16.2-1"), begins at
+// the name, but is not one run of bytes there.
 struct RomFacts {
     RomKind kind = RomKind::other;
     // The BIOS maker's short name ("AMI", "Award", "Phoenix", "MR BIOS", "IBM", "Compaq"),
