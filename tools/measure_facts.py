@@ -16,9 +16,14 @@ images themselves, independently of QUARVEL's reader:
   first maker named in a copyright or sign-on in the image's top 8 KiB, else none;
 - version family: where the variant names a version ("Award Modular BIOS v4.50G",
   "PhoenixBIOS 4.04 - Revision 1.06.842", "AMIBIOS 6 (071595)"), its first number must
-  stand in the version or the identification line QUARVEL reports.
+  stand in the version or the identification line QUARVEL reports;
+- version read by hand: where the variant names none, the number of the version the
+  image's own sign-on carries, as this script's second table below gives it (read by hand
+  from the image's texts), must stand there likewise.
 
---list prints each disagreement. Needs only Python 3 and a built quarvel.
+It also counts the images and pairs whose facts give a version at all. --list prints each
+disagreement, and the images and pairs without a version. Needs only Python 3 and a built
+quarvel.
 """
 
 import argparse
@@ -59,6 +64,31 @@ BY_HAND = {
     "ap440fx": "AMI", "cu430hx": "AMI", "dellhannibalp": "AMI", "gw2kma": "AMI",
     "gw2kte": "AMI", "pb680": "AMI", "pcv90": "AMI", "rubyusb": "AMI", "tc430hx": "AMI",
     "vs440fx": "AMI",
+}
+
+# The number of the version an image's own texts carry where its variant names none, read
+# by hand from its strings (of a pair, keyed by its even half).
+VERSION_BY_HAND = {
+    "3302/f800-setup_ncr3.5-013190.bin": "3.5",  # "NCR3.5" below the reset jump
+    "pc4i/NCR_PC4i_BIOSROM_1985.BIN": "2.3",
+    "pc8/ncr_35117_u127_vers.4-2.bin": "4.6",
+    "pc916sx/ncr_386sx_u46-17_7.3.bin": "7.3",
+    "m24/olivetti_m24_bios_version_1.44_low_even.bin": "1.44",  # "Resident Diagnostics"
+    "m19/BIOS.BIN": "3.62",
+    "m19/Olivetti M19 Resident Diagnostics Rev 3.71.BIN": "3.71",
+    "ama932j/ami.bin": "1.1",  # "ARCHE TECHNOLOGIES INC   VER 1.1"
+    "ecs386v/PANDA_386V.BIN": "1.3",  # "PANDA386V V1.3 2/22/94"
+    "vi15g/vi15gr23.rom": "2.30",  # "Vi15G R2.30"
+    "vect486vl/aa0500.ami": "AA.05.00",  # "AMIBIOS Revision   : ", "AA.05.00"
+    "acerv60n/V60NE5.BIN": "2.1",  # "P6   200V2.1 06/10/97" after the BIOS ID
+    "acerv62x/v62xc0s1.bin": "2.1",
+    "ibmatpx/BIOS ROM - PhoenixBIOS A286 - Version 1.01 - Even.bin": "1.01",
+    "xenon/addx-bios-7-71-i28f001.bin": "7.71",  # "Version 7.71 (C) ADD-X 98"
+    "p3120/philips_p3120.bin": "3.13",  # "Philips ROM BIOS Version " prints "3.13"
+    "pc3086/fc00.bin": "1.2",  # "Amstrad PC3086 ", "K (V1.2)"
+    "pc2086/40179.ic129": "1.4",
+    "pb286/LB_V332P.BIN": "3.32P",  # "FERSO PC-400 BIOSVERSION 3.32P"
+    "wellamerastar/W_3.031_L.BIN": "3.031",  # "WELLS AMERICAN CORP. ... WAC 3.031"
 }
 
 # Makers as a variant or a copyright names them, first match wins.
@@ -160,7 +190,8 @@ def main():
         folder = row["path"].split("/")[0]
         kind = "other" if row["path"] in NOT_SYSTEM else "system"
         maker, source = expected_maker(options.shared, folder, row["path"], row["bios_variant"])
-        cases.append((row["path"], report, kind, maker, source, row["bios_variant"]))
+        cases.append((row["path"], row["path"], report, kind, maker, source,
+                      row["bios_variant"]))
     pair_args = [name for row in pairs for name in (row["even"], row["odd"])]
     for row, report in zip(pairs, identify(options.quarvel, pairs_dir, ["--interleave"] + pair_args)):
         folder = row["even"].split("/")[0]
@@ -173,13 +204,14 @@ def main():
             even = open(os.path.join(pairs_dir, row["even"]), "rb").read()
             odd = open(os.path.join(pairs_dir, row["odd"]), "rb").read()
             maker = segment_maker(interleave(even, odd)[-65536:])
-        cases.append((row["even"] + " + odd", report, "system", maker, source,
+        cases.append((row["even"] + " + odd", row["even"], report, "system", maker, source,
                       row["bios_variant"]))
 
-    kind_right = versions = version_right = 0
+    kind_right = versions = version_right = by_hand = by_hand_right = given = 0
     makers = {}  # source: [right, of]
     wrong = []
-    for name, report, kind, maker, source, variant in cases:
+    unversioned = []
+    for name, key, report, kind, maker, source, variant in cases:
         facts = report["facts"]
         kind_right += facts["kind"] == kind
         tally = makers.setdefault(source, [0, 0])
@@ -196,6 +228,18 @@ def main():
             else:
                 wrong.append("version %-50s %r %r, expected %s (%s)" % (
                     name[:50], facts["version"], facts["id_string"], family, variant))
+        elif key in VERSION_BY_HAND:
+            by_hand += 1
+            if family_found(VERSION_BY_HAND[key], facts):
+                by_hand_right += 1
+            else:
+                wrong.append("version %-50s %r %r, expected %s (read by hand)" % (
+                    name[:50], facts["version"], facts["id_string"], VERSION_BY_HAND[key]))
+        if facts["version"]:
+            given += 1
+        else:
+            unversioned.append("no version %-47s %s, %r" % (
+                name[:47], facts["maker"], facts["id_string"]))
         if facts["kind"] != kind:
             wrong.append("kind    %-50s %s, expected %s" % (name[:50], facts["kind"], kind))
 
@@ -216,10 +260,13 @@ def main():
     for source, (right, of) in sorted(makers.items()):
         print("  expected from %-10s %d of %d" % (source + ":", right, of))
     print("version family:   %d of %d whose variant names a version" % (version_right, versions))
+    print("version by hand:  %d of %d whose variant names none, read by hand" % (
+        by_hand_right, by_hand))
+    print("version given:    %d of %d" % (given, total))
     print("halves alone said to be halves: %d of %d" % (halves_said, len(halves)))
     print("pairs found among their halves: %d of %d" % (pairs_found, len(pairs)))
     if options.list:
-        for line in wrong:
+        for line in wrong + unversioned:
             print(line)
 
 
