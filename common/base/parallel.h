@@ -15,29 +15,46 @@ inline unsigned thread_count(unsigned threads) {
     return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
 }
 
-// Runs work(0) .. work(count - 1), spread over `threads` threads (0: one per core); each
-// index is taken once by whichever thread is free.
+// The number of threads run_on_threads starts for `count` pieces of work: no more than
+// there are pieces, and at least one.
+inline unsigned threads_for(std::size_t count, unsigned threads) {
+    return static_cast<unsigned>(
+        std::max<std::size_t>(1, std::min<std::size_t>(thread_count(threads), count)));
+}
+
+// Runs work(0, thread) .. work(count - 1, thread), spread over threads_for(count, threads)
+// threads (0: one per core); each index is taken once by whichever thread is free, and
+// `thread` (0 up) says which thread runs it, so that the work can keep state of its own
+// for each thread.
 template <typename Work>
-void run_on_all_cores(std::size_t count, const Work& work, unsigned threads = 0) {
-    threads = static_cast<unsigned>(std::min<std::size_t>(thread_count(threads), count));
+void run_on_threads(std::size_t count, const Work& work, unsigned threads = 0) {
+    const unsigned used = threads_for(count, threads);
     std::atomic<std::size_t> next{0};
-    auto worker = [&]() {
+    auto worker = [&](unsigned thread) {
         for (std::size_t i = next++; i < count; i = next++) {
-            work(i);
+            work(i, thread);
         }
     };
-    if (threads <= 1) {
-        worker();
+    if (used <= 1) {
+        worker(0);
         return;
     }
     std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) {
-        pool.emplace_back(worker);
+    pool.reserve(used);
+    for (unsigned t = 0; t < used; ++t) {
+        pool.emplace_back(worker, t);
     }
     for (std::thread& thread : pool) {
         thread.join();
     }
+}
+
+// Runs work(0) .. work(count - 1), spread over `threads` threads (0: one per core); each
+// index is taken once by whichever thread is free.
+template <typename Work>
+void run_on_all_cores(std::size_t count, const Work& work, unsigned threads = 0) {
+    run_on_threads(
+        count, [&](std::size_t i, unsigned) { work(i); }, threads);
 }
 
 }  // namespace base

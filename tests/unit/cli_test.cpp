@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/parallel.h"
@@ -469,6 +470,36 @@ TEST(RunOnAllCores, RunsEveryIndexOnce) {
         }
     }
     base::run_on_all_cores(0, [](std::size_t) { FAIL() << "no work to do"; });
+}
+
+// Each index once, each on a thread number below threads_for, and no thread number in use
+// twice at the same time: state kept per thread number is never shared.
+TEST(RunOnThreads, GivesEachThreadANumberOfItsOwn) {
+    for (unsigned threads : {0u, 1u, 3u, 64u}) {
+        std::vector<std::atomic<int>> runs(500);
+        const unsigned used = base::threads_for(runs.size(), threads);
+        std::vector<std::atomic<int>> busy(used);
+        std::atomic<int> faults{0};
+        base::run_on_threads(
+            runs.size(),
+            [&](std::size_t i, unsigned thread) {
+                if (thread >= used || busy[thread]++ != 0) {
+                    ++faults;
+                    return;
+                }
+                ++runs[i];
+                std::this_thread::yield();
+                --busy[thread];
+            },
+            threads);
+        EXPECT_EQ(faults.load(), 0) << threads << " threads";
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].load(), 1) << "index " << i << " with " << threads << " threads";
+        }
+    }
+    EXPECT_EQ(base::threads_for(0, 8), 1u);
+    EXPECT_EQ(base::threads_for(3, 8), 3u);
+    EXPECT_EQ(base::threads_for(100, 8), 8u);
 }
 
 }  // namespace
