@@ -410,6 +410,11 @@ CliOutput run_identify(const CliRequest& request, const host::HostSettings& sett
     const unsigned image_threads = static_cast<unsigned>(
         std::max<std::size_t>(1, std::min<std::size_t>(threads, units.size())));
     const unsigned record_threads = std::max(1u, threads / image_threads);
+    // The display records of long rankings, looked up once for every image.
+    std::optional<FirstRecordOfName> first_of_name;
+    if (static_cast<std::size_t>(request.top) > ranking_names_found_by_scan) {
+        first_of_name.emplace(table, threads);
+    }
     auto identify_one = [&](std::size_t i) {
         NamedUnit& unit = units[i];
         if (unit.read_when_identified) {
@@ -425,8 +430,9 @@ CliOutput run_identify(const CliRequest& request, const host::HostSettings& sett
             return;
         }
         const host::RomWindow& window = *unit.window;
-        ImageReport report = identify_image(table, window.bytes,
-                                            static_cast<std::size_t>(request.top), record_threads);
+        ImageReport report =
+            identify_image(table, window.bytes, static_cast<std::size_t>(request.top),
+                           record_threads, first_of_name ? &*first_of_name : nullptr);
         report.image = unit.report.image;
         report.odd_image = unit.report.odd_image;
         report.paired = unit.report.paired;

@@ -8,12 +8,13 @@
 namespace quarvel {
 
 ImageReport identify_image(const records::SignatureTable& table, const RomImage& rom,
-                           std::size_t top, unsigned threads) {
+                           std::size_t top, unsigned threads,
+                           const FirstRecordOfName* first_of_name) {
     ImageReport report;
     report.model = machine_model_id(rom);
     report.exact = exact_matches(table, rom, threads);
     if (top > 0) {
-        report.best = best_ranked(table, rom, top, threads);
+        report.best = best_ranked(table, rom, top, threads, first_of_name);
     }
     return report;
 }

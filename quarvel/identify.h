@@ -36,9 +36,11 @@ struct ImageReport {
 };
 
 // The exact matches and the `top` best matches over all records, the records scored on
-// `threads` threads (0: one per core).
+// `threads` threads (0: one per core). `first_of_name`, when given, is the table's lookup of
+// the display records, shared by every image.
 ImageReport identify_image(const records::SignatureTable& table, const RomImage& rom,
-                           std::size_t top, unsigned threads = 1);
+                           std::size_t top, unsigned threads = 1,
+                           const FirstRecordOfName* first_of_name = nullptr);
 
 // The verdict as a short text: "exact, CRC equal", "exact, CRC differs", or for a record
 // whose strings stand in the ROM but that scores below 100 (its model byte at its own

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
-#include <unordered_map>
+#include <optional>
 
 #include "base/parallel.h"
 #include "console/format.h"
@@ -239,37 +239,152 @@ std::vector<int> candidate_scores(const records::SignatureTable& table, const Ro
 
 namespace {
 
-// The ranking's order of the candidates at positions x and y: the higher score first,
-// and of equal scores the later in the file (the ranking table lists the newest first).
-struct RankingOrder {
-    const std::vector<std::size_t>& candidates;
-    const std::vector<int>& scores;
-
-    bool operator()(std::size_t x, std::size_t y) const {
-        if (scores[x] != scores[y]) {
-            return scores[x] > scores[y];
-        }
-        return candidates[x] > candidates[y];
+// The name's hash: FNV-1a over its bytes.
+std::uint64_t name_hash(std::string_view name) {
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (char c : name) {
+        hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001B3u;
     }
+    return hash;
+}
+
+constexpr unsigned shard_bits = 6;  // 64 shards, built on as many threads as there are
+
+std::size_t shard_of(std::uint64_t hash) {
+    return static_cast<std::size_t>(hash >> (64 - shard_bits));
+}
+
+}  // namespace
+
+FirstRecordOfName::FirstRecordOfName(const records::SignatureTable& table, unsigned threads)
+    : records_(&table.records), shards_(std::size_t{1} << shard_bits) {
+    const records::SignatureRecords& records = table.records;
+    auto name_of = [&](std::size_t i) {
+        return records.text(i, records::FieldIndex::bios_sig_file);
+    };
+    // First each run of records sorts its records into the shards, in file order; then each
+    // shard takes its records run after run, so the first of each name is the first it meets.
+    constexpr std::size_t run_length = 16384;
+    const std::size_t runs = (records.size() + run_length - 1) / run_length;
+    std::vector<std::vector<std::vector<std::uint32_t>>> in_run(runs);
+    base::run_on_all_cores(
+        runs,
+        [&](std::size_t run) {
+            std::vector<std::vector<std::uint32_t>>& sorted = in_run[run];
+            sorted.resize(shards_.size());
+            const std::size_t end = std::min(records.size(), (run + 1) * run_length);
+            for (std::size_t i = run * run_length; i < end; ++i) {
+                sorted[shard_of(name_hash(name_of(i)))].push_back(static_cast<std::uint32_t>(i));
+            }
+        },
+        threads);
+    base::run_on_all_cores(
+        shards_.size(),
+        [&](std::size_t shard) {
+            std::size_t count = 0;
+            for (const auto& sorted : in_run) {
+                count += sorted[shard].size();
+            }
+            // At most half full, so that a search meets an empty slot soon.
+            std::size_t capacity = 4;
+            while (capacity < 2 * count) {
+                capacity *= 2;
+            }
+            std::vector<Slot>& slots = shards_[shard];
+            slots.assign(capacity, Slot{});
+            for (const auto& sorted : in_run) {
+                for (std::uint32_t i : sorted[shard]) {
+                    const std::string_view name = name_of(i);
+                    const std::uint64_t hash = name_hash(name);
+                    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+                    for (std::size_t k = hash & (capacity - 1);; k = (k + 1) & (capacity - 1)) {
+                        if (slots[k].record == empty) {
+                            slots[k] = Slot{i, tag};
+                            break;
+                        }
+                        if (slots[k].tag == tag && name_of(slots[k].record) == name) {
+                            break;  // an earlier record of this name is there
+                        }
+                    }
+                }
+            }
+        },
+        threads);
+}
+
+std::optional<std::size_t> FirstRecordOfName::find(std::string_view name) const {
+    const std::uint64_t hash = name_hash(name);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const std::vector<Slot>& slots = shards_[shard_of(hash)];
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t k = hash & mask;; k = (k + 1) & mask) {
+        const Slot slot = slots[k];
+        if (slot.record == empty) {
+            return std::nullopt;
+        }
+        if (slot.tag == tag &&
+            records_->text(slot.record, records::FieldIndex::bios_sig_file) == name) {
+            return slot.record;
+        }
+    }
+}
+
+namespace {
+
+// A scored record of a ranking.
+struct Scored {
+    int score = 0;
+    std::size_t index = 0;  // the record, in the signature table
 };
 
-// The entries at the first `count` positions of the ranking `order` (positions into
-// candidates and scores), each with the record a display shows for it: the first record
-// of its name in the file, looked for on `threads` threads.
-std::vector<RankedRecord> ranked_entries(const records::SignatureTable& table,
-                                         const std::vector<std::size_t>& candidates,
-                                         const std::vector<int>& scores,
-                                         const std::vector<std::size_t>& order, std::size_t count,
-                                         unsigned threads) {
-    std::vector<RankedRecord> ranked;
-    ranked.reserve(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::size_t index = candidates[order[k]];
-        ranked.push_back(RankedRecord{index, index, std::string(table.records[index].bios_sig_file),
-                                      scores[order[k]]});
+// The ranking's order: the higher score first, and of equal scores the later in the file
+// (the ranking table lists the newest first). No two records are equal in it, so the
+// first N of any parts of a ranking together are the first N of the whole.
+bool ranks_before(const Scored& x, const Scored& y) {
+    if (x.score != y.score) {
+        return x.score > y.score;
     }
-    constexpr std::size_t few = 64;  // below this, one pass over the names beats a map of all
-    if (count <= few) {
+    return x.index > y.index;
+}
+
+// The best `top` entries of those added, in no order: a heap whose front is the one that
+// ranks last, the first to go when a better one comes.
+class BestEntries {
+  public:
+    explicit BestEntries(std::size_t top) : top_(top) {}
+
+    void add(const Scored& entry) {
+        if (heap_.size() < top_) {
+            heap_.push_back(entry);
+            std::push_heap(heap_.begin(), heap_.end(), ranks_before);
+        } else if (top_ > 0 && ranks_before(entry, heap_.front())) {
+            std::pop_heap(heap_.begin(), heap_.end(), ranks_before);
+            heap_.back() = entry;
+            std::push_heap(heap_.begin(), heap_.end(), ranks_before);
+        }
+    }
+
+    const std::vector<Scored>& entries() const { return heap_; }
+
+  private:
+    std::size_t top_ = 0;
+    std::vector<Scored> heap_;
+};
+
+// The entries of a ranking, in its order, each with the record a display shows for it:
+// the first record of its name in the file, from `first_of_name`, or without one for a
+// short ranking from a pass over the names on `threads` threads.
+std::vector<RankedRecord> ranked_entries(const records::SignatureTable& table,
+                                         const std::vector<Scored>& ordered,
+                                         const FirstRecordOfName* first_of_name, unsigned threads) {
+    std::vector<RankedRecord> ranked;
+    ranked.reserve(ordered.size());
+    for (const Scored& entry : ordered) {
+        ranked.push_back(RankedRecord{entry.index, entry.index,
+                                      std::string(table.records[entry.index].bios_sig_file),
+                                      entry.score});
+    }
+    if (first_of_name == nullptr && ranked.size() <= ranking_names_found_by_scan) {
         std::vector<std::string_view> names;
         for (const RankedRecord& entry : ranked) {
             names.push_back(entry.bios_sig_file);
@@ -281,23 +396,14 @@ std::vector<RankedRecord> ranked_entries(const records::SignatureTable& table,
         }
         return ranked;
     }
-    std::unordered_map<std::string_view, std::size_t> first_of_name;
-    first_of_name.reserve(table.records.size());
-    for (std::size_t i = table.records.size(); i-- > 0;) {
-        first_of_name[table.records.text(i, records::FieldIndex::bios_sig_file)] = i;
+    std::optional<FirstRecordOfName> made;
+    if (first_of_name == nullptr) {
+        first_of_name = &made.emplace(table, threads);
     }
     for (RankedRecord& entry : ranked) {
-        entry.display_index = first_of_name.at(entry.bios_sig_file);
+        entry.display_index = *first_of_name->find(entry.bios_sig_file);
     }
     return ranked;
-}
-
-std::vector<std::size_t> positions(std::size_t count) {
-    std::vector<std::size_t> order(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        order[k] = k;
-    }
-    return order;
 }
 
 }  // namespace
@@ -306,20 +412,50 @@ std::vector<RankedRecord> rank_records(const records::SignatureTable& table, con
                                        bool same_model_only, unsigned threads) {
     const std::vector<std::size_t> candidates = candidate_indices(table, rom, same_model_only);
     const std::vector<int> scores = candidate_scores(table, rom, candidates, threads);
-    std::vector<std::size_t> order = positions(candidates.size());
-    std::sort(order.begin(), order.end(), RankingOrder{candidates, scores});
-    return ranked_entries(table, candidates, scores, order, order.size(), threads);
+    std::vector<Scored> ordered(candidates.size());
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        ordered[k] = Scored{scores[k], candidates[k]};
+    }
+    std::sort(ordered.begin(), ordered.end(), ranks_before);
+    return ranked_entries(table, ordered, nullptr, threads);
 }
 
 std::vector<RankedRecord> best_ranked(const records::SignatureTable& table, const RomImage& rom,
-                                      std::size_t top, unsigned threads) {
-    const std::vector<std::size_t> candidates = candidate_indices(table, rom, false);
-    const std::vector<int> scores = candidate_scores(table, rom, candidates, threads);
-    std::vector<std::size_t> order = positions(candidates.size());
-    const std::size_t count = std::min(top, order.size());
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count),
-                      order.end(), RankingOrder{candidates, scores});
-    return ranked_entries(table, candidates, scores, order, count, threads);
+                                      std::size_t top, unsigned threads,
+                                      const FirstRecordOfName* first_of_name) {
+    const std::size_t count = table.records.size();
+    if (top == 0 || count == 0) {
+        return {};
+    }
+    // Runs of consecutive records, short enough that the threads finish at nearly the same
+    // time; each thread keeps its own best `top` and working memory.
+    constexpr std::size_t run_length = 1024;
+    const std::size_t runs = (count + run_length - 1) / run_length;
+    struct alignas(64) ThreadBest {
+        BestEntries best;
+        ScoringScratch scratch;
+    };
+    std::vector<ThreadBest> per_thread(base::threads_for(runs, threads),
+                                       ThreadBest{BestEntries(top), {}});
+    base::run_on_threads(
+        runs,
+        [&](std::size_t run, unsigned thread) {
+            ThreadBest& mine = per_thread[thread];
+            const std::size_t end = std::min(count, (run + 1) * run_length);
+            for (std::size_t i = run * run_length; i < end; ++i) {
+                mine.best.add(Scored{record_score(table.records[i], rom, mine.scratch), i});
+            }
+        },
+        threads);
+    std::vector<Scored> merged;
+    for (const ThreadBest& part : per_thread) {
+        merged.insert(merged.end(), part.best.entries().begin(), part.best.entries().end());
+    }
+    const std::size_t kept = std::min(top, merged.size());
+    std::partial_sort(merged.begin(), merged.begin() + static_cast<std::ptrdiff_t>(kept),
+                      merged.end(), ranks_before);
+    merged.resize(kept);
+    return ranked_entries(table, merged, first_of_name, threads);
 }
 
 }  // namespace quarvel

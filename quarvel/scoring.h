@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,14 +150,46 @@ struct RankedRecord {
 std::vector<int> candidate_scores(const records::SignatureTable& table, const RomImage& rom,
                                   const std::vector<std::size_t>& candidates, unsigned threads = 1);
 
+// The first record of each name (bios_sig_file) of a table: the record a display shows
+// for every record of that name. Made once for a table, on `threads` threads (0: one per
+// core), and shared by the rankings of every image; it refers to the table, which must
+// outlive it.
+class FirstRecordOfName {
+  public:
+    explicit FirstRecordOfName(const records::SignatureTable& table, unsigned threads = 1);
+
+    // The first record named `name` in file order, or nullopt when no record is.
+    std::optional<std::size_t> find(std::string_view name) const;
+
+  private:
+    // One slot of a shard's open-addressed table: a record, and bits of its name's hash
+    // that most names not looked for differ in.
+    struct Slot {
+        std::uint32_t record = empty;
+        std::uint32_t tag = 0;
+    };
+    static constexpr std::uint32_t empty = 0xFFFFFFFF;
+
+    const records::SignatureRecords* records_ = nullptr;
+    std::vector<std::vector<Slot>> shards_;  // by the hash's top bits
+};
+
+// A ranking of at most this many entries finds the display records of its entries in one
+// pass over the table's names; a longer one looks them up in a FirstRecordOfName.
+constexpr std::size_t ranking_names_found_by_scan = 64;
+
 // Scores the candidates of menu item 2 (same_model_only) or 3 and lists them in the
 // order the browser shows them: best first, equal scores later-in-file first.
 std::vector<RankedRecord> rank_records(const records::SignatureTable& table, const RomImage& rom,
                                        bool same_model_only, unsigned threads = 1);
 
-// The first `top` entries of rank_records' list of all records, without listing the rest.
+// The first `top` entries of rank_records' list of all records, scores and order the
+// same, without listing the rest: each thread keeps only the best `top` of the records it
+// scores. The display records come from `first_of_name` when given (it must be of
+// `table`); without it a ranking longer than ranking_names_found_by_scan makes one.
 std::vector<RankedRecord> best_ranked(const records::SignatureTable& table, const RomImage& rom,
-                                      std::size_t top, unsigned threads = 1);
+                                      std::size_t top, unsigned threads = 1,
+                                      const FirstRecordOfName* first_of_name = nullptr);
 
 // --- template definitions ---------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -323,6 +324,63 @@ TEST_F(IdentifyProgram, OutputDoesNotDependOnTheNumberOfThreads) {
                 one = run.out;
             }
             EXPECT_EQ(run.out, one) << "--threads " << threads;
+        }
+    }
+}
+
+// A database of 3000 copies of the demo image's record in three scores (the copyright
+// spoiled by k % 3 letters), named by k % 700 so that names repeat, and each with a
+// machine name of its own: long rankings cut through records of equal score, which the
+// threads share out. The best entries are those of the whole ranking (rank_records), in
+// its order, with the first record of each name shown, whatever --threads says.
+TEST_F(IdentifyProgram, EqualScoresKeepTheirOrderOnAnyNumberOfThreads) {
+    auto demo = records::parse_signature_file(
+        test_support::read_whole_file(test_support::demo_database_path()), "quarvel.dba");
+    ASSERT_TRUE(demo.has_value()) << demo.error().message;
+    std::optional<records::RecordView> found = records::find_by_sig_file(*demo, "QVDEMO01");
+    ASSERT_TRUE(found.has_value());
+    const records::SignatureRecord base = found->values();
+    std::string text;
+    for (int k = 0; k < 3000; ++k) {
+        records::SignatureRecord record = base;
+        record.bios_sig_file = "TIE" + std::to_string(k % 700);
+        record.pc = "Tie PC " + std::to_string(k);
+        const auto spoiled = static_cast<std::size_t>(k % 3);
+        record.copyright.replace(0, spoiled, spoiled, 'Z');
+        text += records::format_signature_line(record) + "\r\n";
+    }
+    text += "bios_count(3000)\r\n";
+    dir.write("quarvel.dba", text);
+    auto parsed = records::parse_signature_file(text, "quarvel.dba");
+    ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
+    const records::SignatureTable& table = *parsed;
+    const quarvel::RomImage rom = load_image(QUARVEL_DEMO_ROM);
+    const std::vector<quarvel::RankedRecord> ranking = quarvel::rank_records(table, rom, false);
+
+    for (std::size_t top : {std::size_t{40}, std::size_t{999}, std::size_t{1500}}) {
+        for (std::size_t images : {std::size_t{1}, std::size_t{3}}) {
+            std::vector<std::string> args = {"--top", std::to_string(top)};
+            std::vector<quarvel::ImageReport> reports;
+            for (std::size_t n = 0; n < images; ++n) {
+                args.push_back(QUARVEL_DEMO_ROM);
+                quarvel::ImageReport report;
+                report.image = QUARVEL_DEMO_ROM;
+                report.facts = facts_of(QUARVEL_DEMO_ROM);
+                report.model = quarvel::machine_model_id(rom);
+                report.exact = quarvel::exact_matches(table, rom);
+                report.best.assign(ranking.begin(),
+                                   ranking.begin() + static_cast<std::ptrdiff_t>(top));
+                reports.push_back(report);
+            }
+            const std::string expected = quarvel::format_plain_report(table, reports);
+            for (const char* threads : {"1", "2", "5", "0"}) {
+                std::vector<std::string> with_threads = {"--threads", threads};
+                with_threads.insert(with_threads.end(), args.begin(), args.end());
+                ProgramRun run = identify(with_threads);
+                EXPECT_EQ(run.err, "");
+                EXPECT_EQ(run.out, expected)
+                    << "--top " << top << ", " << images << " images, --threads " << threads;
+            }
         }
     }
 }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
 
 #include "console/format.h"
+#include "support/case_name.h"
 #include "support/rom_fixture.h"
 
 namespace {
@@ -484,6 +487,105 @@ TEST(RankRecords, TheSameOnAnyNumberOfThreads) {
     for (std::size_t i = 0; i < all.size(); i += 97) {
         EXPECT_EQ(scores[i], quarvel::score_record(table.records[i], rom).score) << i;
     }
+}
+
+// A table of 5000 records (several runs of records, so several threads score them) in
+// `classes` scores: record k is of class k % classes, its copyright spoiled by as many
+// letters, so the scores of a class are all equal. Names repeat every 700 records.
+struct TieCase {
+    std::string name;
+    int classes = 1;
+};
+void PrintTo(const TieCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BestRankedTies : public testing::TestWithParam<TieCase> {};
+
+// The best N keep the ranking's order of equal scores, the later in the file first,
+// however the records fall to the threads, also where N cuts through records of one
+// score and at the ends of the runs; the reference here is sorted on its own.
+TEST_P(BestRankedTies, KeepTheRankingsOrderOfEqualScores) {
+    constexpr std::size_t count = 5000;
+    constexpr std::size_t names = 700;
+    SignatureRecord base = sample_record();
+    RomImage rom = rom_with(base);
+    records::SignatureTable table;
+    for (std::size_t k = 0; k < count; ++k) {
+        SignatureRecord record = base;
+        record.bios_sig_file = "N" + std::to_string(k % names);
+        const auto spoiled = static_cast<std::size_t>(static_cast<int>(k) % GetParam().classes);
+        record.copyright.replace(0, spoiled, spoiled, 'Z');
+        table.records.push_back(record);
+    }
+    struct Expected {
+        int score = 0;
+        std::size_t index = 0;
+    };
+    std::vector<Expected> expected;
+    for (std::size_t k = 0; k < count; ++k) {
+        expected.push_back({quarvel::score_record(table.records[k], rom).score, k});
+    }
+    std::sort(expected.begin(), expected.end(), [](const Expected& x, const Expected& y) {
+        return x.score > y.score || (x.score == y.score && x.index > y.index);
+    });
+    const std::size_t ties = static_cast<std::size_t>(
+        std::count_if(expected.begin(), expected.end(),
+                      [&](const Expected& e) { return e.score == expected.front().score; }));
+    ASSERT_EQ(ties, (count + static_cast<std::size_t>(GetParam().classes) - 1) /
+                        static_cast<std::size_t>(GetParam().classes));
+    const quarvel::FirstRecordOfName first_of_name(table, 0);
+    for (unsigned threads : {1u, 2u, 3u, 0u, 16u}) {
+        for (std::size_t top : {std::size_t{1}, std::size_t{64}, std::size_t{65}, std::size_t{1023},
+                                std::size_t{1024}, std::size_t{1025}, ties - 1, ties, ties + 1,
+                                count - 1, count, count + 1}) {
+            for (bool shared : {false, true}) {
+                std::vector<quarvel::RankedRecord> best = quarvel::best_ranked(
+                    table, rom, top, threads, shared ? &first_of_name : nullptr);
+                ASSERT_EQ(best.size(), std::min(top, count));
+                for (std::size_t k = 0; k < best.size(); ++k) {
+                    ASSERT_EQ(best[k].index, expected[k].index)
+                        << "entry " << k << " of " << top << " on " << threads << " threads";
+                    ASSERT_EQ(best[k].score, expected[k].score) << k;
+                    ASSERT_EQ(best[k].display_index, expected[k].index % names) << k;
+                    ASSERT_EQ(best[k].bios_sig_file,
+                              "N" + std::to_string(expected[k].index % names));
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, BestRankedTies,
+                         testing::Values(TieCase{"AllEqual", 1}, TieCase{"TwoScores", 2},
+                                         TieCase{"FiveScores", 5}),
+                         test_support::CaseName());
+
+// The first record of every name, on one thread and on many, in a table larger than a
+// run of its build, names repeated and one of them empty; a name no record has is not found.
+TEST(FirstRecordOfName, FindsTheFirstRecordOfEachName) {
+    std::mt19937 random(77);
+    records::SignatureTable table;
+    std::map<std::string, std::size_t> first;
+    for (std::size_t k = 0; k < 40000; ++k) {
+        SignatureRecord record = sample_record();
+        const unsigned n = random() % 9000;
+        record.bios_sig_file = n == 0 ? "" : "R" + std::to_string(n);
+        first.emplace(record.bios_sig_file, k);
+        table.records.push_back(record);
+    }
+    for (unsigned threads : {1u, 3u, 0u}) {
+        const quarvel::FirstRecordOfName lookup(table, threads);
+        for (const auto& [name, index] : first) {
+            ASSERT_EQ(lookup.find(name), std::optional<std::size_t>(index))
+                << "\"" << name << "\" on " << threads << " threads";
+        }
+        EXPECT_EQ(lookup.find("R9000"), std::nullopt);
+        EXPECT_EQ(lookup.find("NOT-THERE"), std::nullopt);
+    }
+    const records::SignatureTable empty;
+    const quarvel::FirstRecordOfName none(empty, 0);
+    EXPECT_EQ(none.find(""), std::nullopt);
 }
 
 }  // namespace
