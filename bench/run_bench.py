@@ -70,6 +70,8 @@ def benchmark_json(build, filters, extra_env, min_time):
         env=env, check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
     found = {}
     for entry in json.loads(output)["benchmarks"]:
+        if entry.get("error_occurred"):
+            raise RuntimeError("%s: %s" % (entry["name"], entry.get("error_message", "failed")))
         found[entry["name"]] = entry
     return found
 
@@ -110,6 +112,11 @@ def similarity_rows(table, build, work, quick):
     ours = {}
     for length in (48, 300):
         entry = found["BM_SimilarityPairs/%d" % length]
+        # Both sides read the same file: a different count means they measured different
+        # pairs, and the ratio would mean nothing.
+        if int(entry["pairs"]) != peers[length]["pairs"]:
+            raise RuntimeError("pairs-%d.txt: the project measured %d pairs, the peers %d"
+                               % (length, int(entry["pairs"]), peers[length]["pairs"]))
         ours[length] = seconds(entry) * 1e9 / entry["pairs"]
     table.add("similarity, 48-character pairs",
               "Python difflib SequenceMatcher.ratio: %.0f ns a pair" % peers[48]["difflib_ns"],

@@ -1,7 +1,7 @@
 // The similarity measure over text pairs of 48 and of 300 characters: the pairs the
 // benchmark run compares with the Python peers (QUARVEL_BENCH_PAIRS_DIR names the
-// directory of pairs-48.txt and pairs-300.txt), or pairs made here of the same kinds
-// when it is not set.
+// directory of pairs-48.txt and pairs-300.txt; the benchmark fails when they cannot be
+// read), or pairs made here of the same kinds when it is not set.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -61,28 +61,52 @@ Pairs made_pairs(std::size_t length, std::size_t count) {
     return pairs;
 }
 
-Pairs pairs_of_length(std::size_t length) {
-    if (const char* dir = std::getenv("QUARVEL_BENCH_PAIRS_DIR"); dir != nullptr && *dir != '\0') {
-        std::ifstream in(std::string(dir) + "/pairs-" + std::to_string(length) + ".txt");
-        Pairs pairs;
-        std::string line;
-        while (std::getline(in, line)) {
-            std::size_t tab = line.find('\t');
-            if (tab != std::string::npos) {
-                pairs.emplace_back(line.substr(0, tab), line.substr(tab + 1));
-            }
-        }
-        if (!pairs.empty()) {
-            return pairs;
-        }
+// The pairs of one length, or why there are none: the file's pairs when
+// QUARVEL_BENCH_PAIRS_DIR names their directory (a file that cannot be read, is empty or
+// has a line without a tab is an error, not a reason to measure other pairs), else pairs
+// made here.
+struct PairsOrError {
+    Pairs pairs;
+    std::string error;
+};
+
+PairsOrError pairs_of_length(std::size_t length) {
+    const char* dir = std::getenv("QUARVEL_BENCH_PAIRS_DIR");
+    if (dir == nullptr || *dir == '\0') {
+        return {made_pairs(length, length < 100 ? 3000 : 600), ""};
     }
-    return made_pairs(length, length < 100 ? 3000 : 600);
+    const std::string path = std::string(dir) + "/pairs-" + std::to_string(length) + ".txt";
+    std::ifstream in(path);
+    if (!in) {
+        return {{}, "cannot read the pairs file " + path};
+    }
+    PairsOrError read;
+    std::string line;
+    for (std::size_t number = 1; std::getline(in, line); ++number) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos) {
+            return {{}, path + ", line " + std::to_string(number) + ": no tab between the texts"};
+        }
+        read.pairs.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+    }
+    if (in.bad()) {
+        return {{}, "cannot read the pairs file " + path};
+    }
+    if (read.pairs.empty()) {
+        return {{}, "the pairs file " + path + " holds no pairs"};
+    }
+    return read;
 }
 
 // One iteration measures every pair once, with one working memory for all, as a loop
 // over records does; the time per pair is the time per item.
 void BM_SimilarityPairs(benchmark::State& state) {
-    const Pairs pairs = pairs_of_length(static_cast<std::size_t>(state.range(0)));
+    const PairsOrError read = pairs_of_length(static_cast<std::size_t>(state.range(0)));
+    if (!read.error.empty()) {
+        state.SkipWithError(read.error.c_str());
+        return;
+    }
+    const Pairs& pairs = read.pairs;
     quarvel::SimilarityScratch scratch;
     for (auto _ : state) {
         for (const auto& [first, second] : pairs) {
