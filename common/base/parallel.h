@@ -57,4 +57,53 @@ void run_on_all_cores(std::size_t count, const Work& work, unsigned threads = 0)
         count, [&](std::size_t i, unsigned) { work(i); }, threads);
 }
 
+// Runs work(0) .. work(count - 1) on threads_for(count, threads) threads, the calling
+// thread one of them, and then(i) on the calling thread for each index in order once
+// work(i) is done: between the pieces of work it does itself, the calling thread takes
+// the results done so far, in order, and at the end it waits for the rest. The results
+// are taken while later ones are still being made, and no thread sits idle waiting.
+template <typename Work, typename Then>
+void run_in_order_with(std::size_t count, const Work& work, const Then& then,
+                       unsigned threads = 0) {
+    const unsigned used = threads_for(count, threads);
+    std::vector<std::atomic<bool>> done(count);
+    std::atomic<std::size_t> next{0};
+    auto worker = [&]() {
+        for (std::size_t i = next++; i < count; i = next++) {
+            work(i);
+            done[i].store(true, std::memory_order_release);
+            done[i].notify_one();
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(used - 1);
+    auto join = [&]() {
+        for (std::thread& thread : pool) {
+            thread.join();
+        }
+    };
+    try {
+        for (unsigned t = 1; t < used; ++t) {
+            pool.emplace_back(worker);
+        }
+        std::size_t taken = 0;
+        for (std::size_t i = next++; i < count; i = next++) {
+            for (; taken < count && done[taken].load(std::memory_order_acquire); ++taken) {
+                then(taken);
+            }
+            work(i);
+            done[i].store(true, std::memory_order_release);
+        }
+        for (; taken < count; ++taken) {
+            done[taken].wait(false, std::memory_order_acquire);
+            then(taken);
+        }
+    } catch (...) {
+        next = count;  // the other threads take no more
+        join();
+        throw;
+    }
+    join();
+}
+
 }  // namespace base

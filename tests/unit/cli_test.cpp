@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -500,6 +501,53 @@ TEST(RunOnThreads, GivesEachThreadANumberOfItsOwn) {
     EXPECT_EQ(base::threads_for(0, 8), 1u);
     EXPECT_EQ(base::threads_for(3, 8), 3u);
     EXPECT_EQ(base::threads_for(100, 8), 8u);
+}
+
+// Each index's work once, and its result taken on the calling thread in index order, each
+// after its work; an error while taking results stops the work and comes out.
+TEST(RunInOrderWith, TakesEveryResultInOrderOnTheCallingThread) {
+    const std::thread::id caller = std::this_thread::get_id();
+    for (unsigned threads : {0u, 1u, 3u, 64u}) {
+        std::vector<std::atomic<int>> runs(300);
+        std::vector<std::size_t> taken;
+        bool on_caller = true;
+        bool after_work = true;
+        base::run_in_order_with(
+            runs.size(),
+            [&](std::size_t i) {
+                if (i % 7 == 0) {
+                    std::this_thread::yield();
+                }
+                ++runs[i];
+            },
+            [&](std::size_t i) {
+                on_caller = on_caller && std::this_thread::get_id() == caller;
+                after_work = after_work && runs[i].load() == 1;
+                taken.push_back(i);
+            },
+            threads);
+        EXPECT_TRUE(on_caller) << threads << " threads";
+        EXPECT_TRUE(after_work) << threads << " threads";
+        ASSERT_EQ(taken.size(), runs.size()) << threads << " threads";
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].load(), 1) << "index " << i << " with " << threads << " threads";
+            EXPECT_EQ(taken[i], i) << threads << " threads";
+        }
+    }
+    std::atomic<int> worked{0};
+    EXPECT_THROW(base::run_in_order_with(
+                     1000, [&](std::size_t) { ++worked; },
+                     [](std::size_t i) {
+                         if (i == 10) {
+                             throw std::runtime_error("stop");
+                         }
+                     },
+                     4),
+                 std::runtime_error);
+    EXPECT_LE(worked.load(), 1000);
+    base::run_in_order_with(
+        0, [](std::size_t) { FAIL() << "no work to do"; },
+        [](std::size_t) { FAIL() << "nothing to take"; });
 }
 
 }  // namespace
