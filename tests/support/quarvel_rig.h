@@ -24,10 +24,19 @@ inline std::string shipped_data_file(const std::string& name) {
 
 // Scripted keys that, unless typed ahead, arrive only when the program blocks for one:
 // "key waiting" is false while it draws, so each form is complete when a key is read.
+// With record_flushes, every flush's screen is kept in `flushed`.
 class KeysWhenWaiting : public host::HeadlessBackend {
   public:
     bool key_waiting() override { return typed_ahead && HeadlessBackend::key_waiting(); }
+    void flush(const host::VideoMemory& video, bool force) override {
+        HeadlessBackend::flush(video, force);
+        if (record_flushes) {
+            flushed.push_back(video);
+        }
+    }
     bool typed_ahead = false;
+    bool record_flushes = false;
+    std::vector<host::VideoMemory> flushed;
 };
 
 struct QuarvelRig {

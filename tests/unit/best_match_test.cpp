@@ -137,6 +137,66 @@ TEST(ComparisonPass, ShowsWhatWritingEachLineInTurnShows) {
     }
     ASSERT_EQ(pass.app.ranking.size(), many.size());
     EXPECT_EQ(pass.app.ranking.front().bios_sig_file, many.back().bios_sig_file);
+    // The whole ranking table, newest first.
+    for (std::size_t k = 0; k < many.size(); ++k) {
+        const quarvel::RankingEntry& entry = pass.app.ranking[many.size() - 1 - k];
+        ASSERT_EQ(entry.bios_sig_file, many[k].bios_sig_file) << k;
+        ASSERT_EQ(entry.score, quarvel::score_record(many[k], f.rom).score) << k;
+    }
+}
+
+// More candidates than the pass gathers at once, most with short names, a few with names
+// that wrap (written one by one): every flush of the pass shows what writing the lines
+// one by one shows at some point, in the order they come, so the lines gathered and those
+// left out because they scroll out of the window change nothing a flush can show.
+TEST(ComparisonPass, EveryFlushShowsWhatWritingTheLinesInTurnShows) {
+    RankFixture f;
+    std::mt19937 random(1313);
+    std::vector<SignatureRecord> many;
+    for (int i = 0; i < 12000; ++i) {
+        SignatureRecord r = f.records[random() % f.records.size()];
+        // Long names now and then, runs of short ones longer than the pass gathers between.
+        const bool wraps = i % 4999 == 100 || i == 7;
+        const std::size_t length = wraps ? 20 + random() % 80 : random() % 12;
+        r.bios_sig_file = std::string(length, static_cast<char>('A' + i % 26)) +
+                          std::to_string(i % 1000).substr(0, std::min<std::size_t>(3, length));
+        many.push_back(r);
+    }
+    std::vector<std::size_t> all(many.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i] = i;
+    }
+    QuarvelRig pass;
+    QuarvelRig by_line;
+    for (QuarvelRig* q : {&pass, &by_line}) {
+        q->set_database(many);
+        q->set_rom(f.rom);
+    }
+    pass.rig.keys.record_flushes = true;
+    quarvel::comparison_pass(pass.app, all);
+    const std::vector<host::VideoMemory>& flushed = pass.rig.keys.flushed;
+    ASSERT_GT(flushed.size(), 3u);
+
+    console::Console& con = by_line.rig.console;
+    std::size_t matched = 0;
+    auto match_flushes = [&] {
+        while (matched < flushed.size() &&
+               flushed[matched].cells == by_line.rig.host.video().cells) {
+            ++matched;
+        }
+    };
+    console::show_status(con, "Comparing Your BIOS ROM to Database of 12000 BIOSs");
+    match_flushes();
+    for (const SignatureRecord& r : many) {
+        con.write(r.bios_sig_file);
+        con.set_cursor(con.cursor().first, quarvel::score_line_column);
+        con.write(quarvel::score_text(quarvel::score_record(r, f.rom).score));
+        con.write("%\n");
+        match_flushes();
+    }
+    EXPECT_EQ(matched, flushed.size()) << "flush " << matched << " shows no state of the lines";
+    EXPECT_TRUE(pass.rig.host.video().cells == by_line.rig.host.video().cells);
+    EXPECT_EQ(pass.rig.console.cursor(), con.cursor());
 }
 
 TEST(BrowseRanking, BestFirstEqualScoresLaterInFileFirst) {
