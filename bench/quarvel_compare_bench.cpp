@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -161,6 +162,18 @@ void BM_RankRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_RankRecords)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The scoring of every record alone, on one thread and on every core: the work the pass
+// cannot do without.
+void BM_CandidateScores(benchmark::State& state) {
+    const Workload& w = workload();
+    const auto threads = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(quarvel::candidate_scores(w.table, w.rom, w.all, threads));
+    }
+    state.SetItemsProcessed(state.iterations() * database_records);
+}
+BENCHMARK(BM_CandidateScores)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // --identify's work for one image against the whole database, in-process: the exact
 // matches and the best five, on one thread and on every core.
 void BM_IdentifyOneImageGenerated(benchmark::State& state) {
@@ -218,6 +231,34 @@ void BM_ComparisonPassHeadless(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * database_records);
 }
 BENCHMARK(BM_ComparisonPassHeadless)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The headless pass against the scoring alone on every core (candidate_scores of every
+// record: the work the pass cannot do without), timed in turns in the same rounds so that
+// both see the same machine; the medians of the rounds and their ratio.
+void BM_ComparisonPassVsScoring(benchmark::State& state) {
+    const Workload& w = workload();
+    std::vector<double> pass_s;
+    std::vector<double> scoring_s;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(quarvel::candidate_scores(w.table, w.rom, w.all, 0));
+        scoring_s.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        pass_s.push_back(headless_pass());
+        state.SetIterationTime(pass_s.back());
+    }
+    auto median = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    state.counters["pass_ms"] = median(pass_s) * 1000;
+    state.counters["scoring_ms"] = median(scoring_s) * 1000;
+    state.counters["pass_vs_scoring"] = median(pass_s) / median(scoring_s);
+}
+BENCHMARK(BM_ComparisonPassVsScoring)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(41);
 
 struct TerminalRun {
     double terminal_s = 0;

@@ -143,6 +143,13 @@ def comparison_pass_row(table, build, quick):
               "rank_records alone, on all cores as the pass: %.0f ms" % (rank * 1000),
               "%.0f ms" % (headless * 1000),
               "%.2fx" % (headless / rank), "<= 1.3x")
+    # The same work without the ranking's sort and name lookup: the scores of every record
+    # on all cores, timed in turns with the pass in the same rounds (medians).
+    turns = benchmark_json(build, "BM_ComparisonPassVsScoring", {}, 0.1)
+    entry = next(iter(turns.values()))
+    table.add("headless comparison pass on 100,000 records, against the scoring alone",
+              "candidate_scores of every record on all cores: %.1f ms" % entry["scoring_ms"],
+              "%.1f ms" % entry["pass_ms"], "%.2fx" % entry["pass_vs_scoring"], "<= 1.3x")
 
 
 class Tmux:
@@ -279,6 +286,17 @@ def big_database_row(table, build, work):
     table.add("database of 1,000,000 records (%.0f MB), --identify" % (size / 1e6),
               "the file's size", "peak RSS %.0f MB, %.1f s" % (rss_bytes / 1e6, wall),
               "%.2fx the file" % (rss_bytes / size), "<= 2x")
+    # Many images at once on all cores (each image's best N kept, the threads shared out),
+    # and long rankings (the names looked up once for every image).
+    images = images_for_memory(work)[:2 * CORES]
+    for top, what in ((None, ""), (1000, ", --top 1000")):
+        options = ["--top", str(top)] if top else []
+        wall, rss, _ = run_measured([quarvel, "--identify"] + options + images, db_dir,
+                                    program_env())
+        table.add("database of 1,000,000 records, --identify of %d images on all cores%s"
+                  % (len(images), what),
+                  "the file's size", "peak RSS %.0f MB, %.1f s" % (rss * 1024 / 1e6, wall),
+                  "%.2fx the file" % (rss * 1024 / size), "<= 2x")
 
     out = os.path.join(tempfile.mkdtemp(prefix="quarvel-bench-korvath-"), "rss")
     command = " ".join(shlex.quote(a) for a in
@@ -322,22 +340,40 @@ def cores_row(table, build, work, quick):
     quarvel = os.path.join(build, "quarvel", "quarvel")
     db_dir = os.path.join(work, "db-100k")
     rom = os.path.join(work, "bench.rom")
-    one, every = [], []
-    for _ in range(3 if quick else 5):
-        one.append(run_measured([quarvel, "--identify", "--threads", "1", rom], db_dir,
-                                program_env())[0])
-        every.append(run_measured([quarvel, "--identify", rom], db_dir, program_env())[0])
-    one, every = statistics.median(one), statistics.median(every)
-    found = benchmark_json(build, "BM_IdentifyOneImageGenerated", {}, 0.5 if quick else 2.0)
-    alone = seconds(found["BM_IdentifyOneImageGenerated/1/real_time"])
-    shared = seconds(found["BM_IdentifyOneImageGenerated/0/real_time"])
+    # The program with an image that is not there: start-up, reading and parsing the
+    # database, and the end, without an image's work.
+    missing = os.path.join(work, "no-such-image.rom")
+    runs = {}
+    for _ in range(3 if quick else 7):
+        for name, threads, image in (("one", "1", rom), ("every", "0", rom),
+                                     ("load_one", "1", missing), ("load_every", "0", missing)):
+            runs.setdefault(name, []).append(run_measured(
+                [quarvel, "--identify", "--threads", threads, image], db_dir, program_env())[0])
+    t = {name: statistics.median(times) for name, times in runs.items()}
+    found = benchmark_json(build, "BM_IdentifyBenchImage|BM_LoadBenchDatabase",
+                           {"QUARVEL_BENCH_DATA_DIR": work}, 0.5 if quick else 2.0)
+    alone = seconds(found["BM_IdentifyBenchImage/1/real_time"])
+    shared = seconds(found["BM_IdentifyBenchImage/0/real_time"])
     table.add("--identify of one image against 100,000 records, all cores vs one",
               "the number of cores: %d" % CORES,
-              "the program: %.2f s on one thread, %.2f s on all cores; the image's work alone "
-              "(in-process): %.0f ms, %.0f ms" % (one, every, alone * 1000, shared * 1000),
+              "the program: %.0f ms on one thread, %.0f ms on all cores; the image's work alone "
+              "(in-process, the same db-100k file): %.0f ms, %.0f ms"
+              % (t["one"] * 1000, t["every"] * 1000, alone * 1000, shared * 1000),
               "the program %.1fx faster, the work %.1fx (%.0f%% of the cores)"
-              % (one / every, alone / shared, 100 * alone / shared / CORES),
+              % (t["one"] / t["every"], alone / shared, 100 * alone / shared / CORES),
               "one image uses all cores")
+    load_one = seconds(found["BM_LoadBenchDatabase/1/real_time"])
+    load_every = seconds(found["BM_LoadBenchDatabase/0/real_time"])
+    table.add("loading the 100,000-record database (%.0f MB), all cores vs one"
+              % (os.path.getsize(os.path.join(db_dir, "quarvel.dba")) / 1e6),
+              "the program on all cores: %.0f ms" % (t["every"] * 1000),
+              "the program without an image: %.0f ms on one thread, %.0f ms on all cores; "
+              "reading and parsing alone (in-process, memory reused): %.0f ms, %.0f ms"
+              % (t["load_one"] * 1000, t["load_every"] * 1000, load_one * 1000,
+                 load_every * 1000),
+              "%.0f%% of the program; reading and parsing %.1fx faster on all cores"
+              % (100 * t["load_every"] / t["every"], load_one / load_every),
+              "parse on all cores where that pays")
 
 
 def main():
