@@ -162,8 +162,9 @@ class FirstRecordOfName {
     std::optional<std::size_t> find(std::string_view name) const;
 
   private:
-    // One slot of a shard's open-addressed table: a record, and bits of its name's hash
-    // that most names not looked for differ in.
+    // One slot of a shard's open-addressed table: a record (its number fits 32 bits, as
+    // the table's texts are less than 4 GiB), and bits of its name's hash that most names
+    // not looked for differ in.
     struct Slot {
         std::uint32_t record = empty;
         std::uint32_t tag = 0;
