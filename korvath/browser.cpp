@@ -68,7 +68,7 @@ records::SignatureTable load_database() {
         console::fatal(place, file.error().message);
     }
     host::FileText& text = *file;
-    auto table = records::parse_signature_file(std::move(text.bytes), text.path.string());
+    auto table = records::parse_signature_file(std::move(text.bytes), text.path);
     if (!table) {
         console::fatal(place, table.error().message);
     }

@@ -391,14 +391,14 @@ CliOutput run_identify(const CliRequest& request, const host::HostSettings& sett
     }
     host::FileText& database = *database_file;
     // The file's text becomes the table's arena.
-    auto parsed = records::parse_signature_file(std::move(database.bytes), database.path.string(),
-                                                request.threads);
+    auto parsed =
+        records::parse_signature_file(std::move(database.bytes), database.path, request.threads);
     if (!parsed) {
         return failure("bad database " + parsed.error().message);
     }
     const records::SignatureTable& table = parsed.value();
     // As the menu does: a database without its count line is not a whole one.
-    if (auto counted = records::check_count_line(table, database.path.string()); !counted) {
+    if (auto counted = records::check_count_line(table, database.path); !counted) {
         return failure("bad database " + counted.error().message);
     }
 
@@ -455,7 +455,7 @@ CliOutput run_identify(const CliRequest& request, const host::HostSettings& sett
     if (output.status == 0 && !all_exact) {
         output.status = status_no_exact_match;
     }
-    output.out = request.json ? format_json_report(table, database.path.string(), reports)
+    output.out = request.json ? format_json_report(table, database.path, reports)
                               : format_plain_report(table, reports);
     return output;
 }

@@ -37,7 +37,7 @@ host::FileText read_data(std::string_view name, const char* place) {
 void load_layout_file(Quarvel& app, std::string_view file_name, std::string_view layout_name,
                       std::optional<WindowSize> drawn_in) {
     host::FileText file = read_data(file_name, "loading the screen layouts");
-    auto read = read_layout(file.bytes, file.path.string(), app.layout, drawn_in);
+    auto read = read_layout(file.bytes, file.path, app.layout, drawn_in);
     if (!read) {
         console::fatal("loading the screen layouts", read.error().message);
     }
@@ -46,12 +46,12 @@ void load_layout_file(Quarvel& app, std::string_view file_name, std::string_view
 
 void load_database(Quarvel& app) {
     host::FileText file = read_data("quarvel.dba", "loading the database");
-    auto table = records::parse_signature_file(std::move(file.bytes), file.path.string());
+    auto table = records::parse_signature_file(std::move(file.bytes), file.path);
     if (!table) {
         console::fatal("loading the database", table.error().message);
     }
     app.database = std::move(table).value();
-    if (auto counted = records::check_count_line(app.database, file.path.string()); !counted) {
+    if (auto counted = records::check_count_line(app.database, file.path); !counted) {
         console::fatal("loading the database", counted.error().message);
     }
     app.database_count = *app.database.bios_count;

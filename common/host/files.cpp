@@ -11,6 +11,7 @@
 
 #include "base/ascii.h"
 #include "host/cp437.h"
+#include "host/file_lookup.h"
 #include "host/unique_fd.h"
 
 #ifndef QUARVEL_DATA_DIR
@@ -68,17 +69,16 @@ std::optional<fs::path> find_in_directory(const fs::path& directory, std::string
     return found;
 }
 
-fs::path dos_path(std::string_view name) {
+std::string dos_path(std::string_view name) {
     // A name with a directory is a path the user gave, used as it stands; only a bare name
     // is a DOS file of the current directory.
-    fs::path given{std::string(name)};
-    if (given.has_parent_path()) {
-        return given;
+    if (fs::path(std::string(name)).has_parent_path()) {
+        return std::string(name);
     }
     if (auto found = find_in_directory(".", name)) {
-        return found->filename();
+        return found->filename().string();
     }
-    return fs::path(disk_name(name));
+    return disk_name(name);
 }
 
 std::vector<fs::path> data_directories() {
@@ -107,10 +107,10 @@ std::optional<fs::path> find_data_file(std::string_view name) {
     return std::nullopt;
 }
 
-base::Result<FileText> read_file(const fs::path& path) {
+base::Result<FileText> read_file(const std::string& path) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {
-        return base::Error{path.string() + ": " + std::strerror(errno)};
+        return base::Error{path + ": " + std::strerror(errno)};
     }
     FileText result;
     result.path = path;
@@ -122,7 +122,7 @@ base::Result<FileText> read_file(const fs::path& path) {
         limit = data_file_max_bytes;
         too_long = ": larger than 1 GiB, too large for a data file";
         if (static_cast<std::uint64_t>(status.st_size) > limit) {
-            return base::Error{path.string() + too_long};
+            return base::Error{path + too_long};
         }
         // One byte more, for the read that finds the end.
         result.bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
@@ -137,14 +137,14 @@ base::Result<FileText> read_file(const fs::path& path) {
             if (errno == EINTR) {
                 continue;
             }
-            return base::Error{path.string() + ": " + std::strerror(errno)};
+            return base::Error{path + ": " + std::strerror(errno)};
         }
         if (n == 0) {
             break;
         }
         filled += static_cast<std::size_t>(n);
         if (filled > limit) {
-            return base::Error{path.string() + too_long};
+            return base::Error{path + too_long};
         }
     }
     result.bytes.resize(filled);
@@ -160,7 +160,7 @@ base::Result<FileText> read_data_file(std::string_view name) {
         }
         return base::Error{std::string(name) + ": No such file (searched " + searched + ")"};
     }
-    return read_file(*path);
+    return read_file(path->string());
 }
 
 base::Result<void> write_file_whole(std::string_view dos_name, std::string_view bytes) {
@@ -225,9 +225,9 @@ base::Result<void> rename_replacing(std::string_view from, std::string_view to) 
     return {};
 }
 
-bool names_same_file(std::string_view dos_name, const fs::path& path) {
+bool names_same_file(std::string_view dos_name, std::string_view path) {
     std::error_code ec;
-    return fs::equivalent(dos_path(dos_name), path, ec);
+    return fs::equivalent(dos_path(dos_name), fs::path(std::string(path)), ec);
 }
 
 bool names_existing_file(std::string_view path) {

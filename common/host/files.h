@@ -4,11 +4,9 @@
 // raw CP437 bytes in its name is still found.
 #pragma once
 
-#include <filesystem>
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/result.h"
 
@@ -18,28 +16,14 @@ namespace host {
 // form of its CP437 character (82h, "é", becomes C3h A9h).
 std::string disk_name(std::string_view dos_name);
 
-// The entry of `directory` whose name equals `name`, in its disk form or as the raw
-// CP437 bytes, without regard to ASCII letter case; an exact match wins over others, the
-// disk form over the raw one. Empty when there is none.
-std::optional<std::filesystem::path> find_in_directory(const std::filesystem::path& directory,
-                                                       std::string_view name);
-
 // A DOS name in the current directory: the existing file it names, or, when there is
 // none, its disk form (for creating it). A name with a directory is a path the user
 // gave and is used as it stands.
-std::filesystem::path dos_path(std::string_view name);
-
-// Where read-only data files are searched after the current directory: QUARVEL_DATA_DIR
-// from the environment when set, else the data directory installed beside the running
-// program (../share/quarvel from its bin directory), then the configured one.
-std::vector<std::filesystem::path> data_directories();
-
-// A read-only data file: the current directory first, then the data directories.
-std::optional<std::filesystem::path> find_data_file(std::string_view name);
+std::string dos_path(std::string_view name);
 
 struct FileText {
     std::string bytes;
-    std::filesystem::path path;  // the file that was read, for messages
+    std::string path;  // the file that was read, for messages
 };
 
 // Reads a whole file. The error says which file and why ("quarvel.dba: No such file").
@@ -52,8 +36,10 @@ constexpr std::size_t data_stream_max_bytes = 64 * 1024 * 1024;
 
 // Reads a whole file of at most data_file_max_bytes (data_stream_max_bytes when it is not
 // a file on the disk); a longer one is an error.
-base::Result<FileText> read_file(const std::filesystem::path& path);
-// find_data_file, then read_file; the error names `name` when no file was found.
+base::Result<FileText> read_file(const std::string& path);
+// A read-only data file, found in the current directory first, then in the data
+// directories (host/file_lookup.h), read with read_file; the error names `name` when no
+// file was found.
 base::Result<FileText> read_data_file(std::string_view name);
 
 // Writes a whole file of the current directory, `dos_name` (an existing file of that name
@@ -70,15 +56,12 @@ base::Result<void> rename_replacing(std::string_view from, std::string_view to);
 
 // Whether the DOS name `dos_name` of the current directory names the file at `path`
 // itself, however the path is written. False when either does not exist.
-bool names_same_file(std::string_view dos_name, const std::filesystem::path& path);
+bool names_same_file(std::string_view dos_name, std::string_view path);
 
 // Whether `path` names something that exists and is not a directory (a file, a device,
 // a pipe), as the user gave it.
 bool names_existing_file(std::string_view path);
 // Whether `path` names a directory, as the user gave it.
 bool names_directory(std::string_view path);
-
-// The directory the running program was started from (for finding companion programs).
-std::filesystem::path program_directory();
 
 }  // namespace host

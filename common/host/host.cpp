@@ -12,6 +12,7 @@
 
 #include "host/anonymous_file.h"
 #include "host/cp437.h"
+#include "host/file_lookup.h"
 #include "host/files.h"
 
 namespace host {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "host/file_lookup.h"
 #include "host/files.h"
 #include "host/unique_fd.h"
 

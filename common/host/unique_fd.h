@@ -2,10 +2,6 @@
 // leak it. Moves hand the descriptor on; copies are not allowed.
 #pragma once
 
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace host {
 
 class UniqueFd {
@@ -33,21 +29,10 @@ class UniqueFd {
         return fd;
     }
     // Closes the descriptor held (if any) and takes `fd`; failures to close are ignored.
-    void reset(int fd = -1) noexcept {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
+    void reset(int fd = -1) noexcept;
     // Closes now, for files written to, where close can report a write that was lost.
     // 0 on success (or when nothing was held), else the errno of the failure.
-    [[nodiscard]] int close() noexcept {
-        if (fd_ < 0) {
-            return 0;
-        }
-        int result = ::close(release());
-        return result == 0 ? 0 : errno;
-    }
+    [[nodiscard]] int close() noexcept;
 
   private:
     int fd_ = -1;

@@ -4,6 +4,7 @@
 #include "host/files.h"
 
 #include "host/channel.h"
+#include "host/file_lookup.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ TEST_P(DosLookUp, FindsTheFileWithoutRegardToLetterCase) {
     }
     ASSERT_TRUE(found);
     EXPECT_EQ(found->filename().string(), *GetParam().found);
-    EXPECT_EQ(host::dos_path(GetParam().looked_up).string(), *GetParam().found);
+    EXPECT_EQ(host::dos_path(GetParam().looked_up), *GetParam().found);
 }
 
 // A file named with its directory is that file, also when it exists: a whole-file write
