@@ -2,13 +2,13 @@
 // under the cursor. After F10 on a node it writes "Choice= " and the node's key on
 // standard output, so a shell script can read the choice; the tree itself is drawn on
 // the terminal, wherever standard output goes.
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "console/console.h"
 #include "console/full_screen_program.h"
 #include "host/options.h"
+#include "host/standard_streams.h"
 #include "korvath/browser.h"
 #include "version/version.h"
 
@@ -43,12 +43,8 @@ int main(int argc, char** argv) {
     if (status != 0) {
         return status;
     }
-    if (outcome.choice) {
-        std::printf("Choice= %s\n", outcome.choice->c_str());
-        if (std::fflush(stdout) != 0) {
-            std::perror("korvath: standard output");
-            return 1;
-        }
+    if (outcome.choice && !host::print_output("korvath", "Choice= " + *outcome.choice + "\n")) {
+        return 1;
     }
     return 0;
 }

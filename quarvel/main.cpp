@@ -1,11 +1,11 @@
 // QUARVEL: identifies this PC's BIOS by comparing its ROM with a database of signatures.
-#include <cstdio>
 #include <string>
 
 #include "console/console.h"
 #include "console/full_screen_program.h"
 #include "host/options.h"
 #include "host/rom_window.h"
+#include "host/standard_streams.h"
 #include "quarvel/cli.h"
 #include "quarvel/main_menu.h"
 #include "version/version.h"
@@ -66,10 +66,9 @@ int main(int argc, char** argv) {
                       {request.images.front(), request.interleave ? request.images.back() : ""},
                       request.key, request.unlike)
                 : quarvel::run_identify(request, command_line.settings);
-        std::fwrite(output.out.data(), 1, output.out.size(), stdout);
-        std::fflush(stdout);
-        std::fwrite(output.err.data(), 1, output.err.size(), stderr);
-        return output.status;
+        bool written = host::print_output("quarvel", output.out);
+        host::print_error(output.err);
+        return written ? output.status : 2;
     }
 
     // A word that names a file is the image, as --rom FILE would name it.
@@ -81,7 +80,7 @@ int main(int argc, char** argv) {
     auto rom = host::open_rom_window(
         {command_line.settings.rom_image, command_line.settings.rom_odd_image});
     if (!rom) {
-        std::fprintf(stderr, "quarvel: %s\n", rom.error().message.c_str());
+        host::print_error("quarvel: " + rom.error().message + "\n");
         return 2;
     }
     return console::run_full_screen_program("quarvel", command_line.settings,

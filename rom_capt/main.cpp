@@ -3,7 +3,6 @@
 // image named by --rom FILE or QUARVEL_ROM, or the interleaved pair of --rom twice or
 // QUARVEL_ROM and QUARVEL_ROM_ODD (QUARVEL hands its own on), else the machine's ROM. The
 // file is written whole or not at all; the exit status is 0 only when it was.
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -11,6 +10,7 @@
 #include "host/files.h"
 #include "host/options.h"
 #include "host/rom_window.h"
+#include "host/standard_streams.h"
 #include "version/version.h"
 
 namespace {
@@ -39,23 +39,24 @@ int main(int argc, char** argv) {
         return *answered;
     }
 
+    // One line: QUARVEL shows the last line of a capture program that failed.
+    const std::string not_written =
+        std::string("rom_capt: ") + host::capture_image_file + " not written: ";
     auto rom = host::open_rom_window(
         {command_line.settings.rom_image, command_line.settings.rom_odd_image});
     if (!rom) {
-        // One line: QUARVEL shows the last line of a capture program that failed.
-        std::fprintf(stderr, "rom_capt: %s not written: %s\n", host::capture_image_file,
-                     rom.error().message.c_str());
+        host::print_error(not_written + rom.error().message + "\n");
         return 1;
     }
     const host::RomWindow& window = rom.value();
     std::string_view bytes(reinterpret_cast<const char*>(window.bytes.data()), window.bytes.size());
     if (auto written = host::write_file_whole(host::capture_image_file, bytes); !written) {
-        std::fprintf(stderr, "rom_capt: %s not written: %s\n", host::capture_image_file,
-                     written.error().message.c_str());
+        host::print_error(not_written + written.error().message + "\n");
         return 1;
     }
-    std::printf("rom_capt: %s written, the %zu bytes of the ROM at F0000h from %s\n",
-                host::dos_path(host::capture_image_file).c_str(), window.bytes.size(),
-                window.source.c_str());
-    return 0;
+    std::string report = "rom_capt: " + host::dos_path(host::capture_image_file) +
+                         " written, the " + std::to_string(window.bytes.size()) +
+                         " bytes of the ROM at F0000h from " + window.source + "\n";
+    // The file is on the disk, but a report of it that is lost still fails the run.
+    return host::print_output("rom_capt", report) ? 0 : 1;
 }

@@ -2,11 +2,11 @@
 // the text report QUARVELS.TXT. It takes no arguments; -h/--help and -V/--version answer
 // without converting, so asking for help never replaces a report, and anything else is
 // refused before anything is converted.
-#include <cstdio>
 #include <string>
 
 #include "host/options.h"
 #include "host/plain_console.h"
+#include "host/standard_streams.h"
 #include "talvor/talvor.h"
 #include "version/version.h"
 
@@ -34,5 +34,12 @@ int main(int argc, char** argv) {
     }
     host::PlainConsole console = host::PlainConsole::standard_output();
     host::PlainConsole errors = host::PlainConsole::standard_error();
-    return talvor::run_translation(talvor::RunOptions{}, console, errors);
+    int status = talvor::run_translation(talvor::RunOptions{}, console, errors);
+    console.flush();
+    if (auto delivered = console.delivered(); !delivered) {
+        // What the run said on standard output was lost: that fails even a complete run.
+        host::print_error("talvor: " + delivered.error().message + "\n");
+        return status == talvor::exit_complete ? talvor::exit_output_lost : status;
+    }
+    return status;
 }

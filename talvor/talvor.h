@@ -16,6 +16,8 @@ struct RunOptions {
 // Exit codes of a run.
 inline constexpr int exit_complete = 0;
 inline constexpr int exit_fatal_stop = 1;
+// A complete run whose progress and closing lines could not be written to standard output.
+inline constexpr int exit_output_lost = 1;
 
 // Runs the whole translation, showing its progress on `console`. Returns exit_complete,
 // or exit_fatal_stop after a fatal stop: the message is on the console, and also on

@@ -2,7 +2,6 @@
 // and the report after the terminal is restored.
 #include "console/full_screen_program.h"
 
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "console/fatal.h"
 #include "host/host.h"
+#include "host/standard_streams.h"
 #include "host/terminal_backend.h"
 
 namespace console {
@@ -20,7 +20,7 @@ int run_full_screen_program(std::string_view program_name, const host::HostSetti
     const std::string name(program_name);
     auto backend = host::open_terminal_backend();
     if (!backend) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), backend.error().message.c_str());
+        host::print_error(name + ": " + backend.error().message + "\n");
         return 2;
     }
 
@@ -40,7 +40,7 @@ int run_full_screen_program(std::string_view program_name, const host::HostSetti
         }
     }  // the terminal is restored here, before the report is written
     if (failure) {
-        std::fprintf(stderr, "%s\n", failure->c_str());
+        host::print_error(*failure + "\n");
         return 2;
     }
     return 0;

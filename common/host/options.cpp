@@ -1,10 +1,11 @@
 #include "host/options.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
+
+#include "host/standard_streams.h"
 
 namespace host {
 
@@ -196,16 +197,15 @@ std::string usage_error_line(std::string_view program, std::string_view error) {
 std::optional<int> answer_command_line(const CommandLine& command_line, std::string_view program,
                                        std::string_view version, std::string_view usage_text) {
     if (!command_line.error.empty()) {
-        std::fprintf(stderr, "%s\n", usage_error_line(program, command_line.error).c_str());
+        print_error(usage_error_line(program, command_line.error) + "\n");
         return 2;
     }
     if (command_line.help) {
-        std::fwrite(usage_text.data(), 1, usage_text.size(), stdout);
-        return 0;
+        return print_output(program, usage_text) ? 0 : 2;
     }
     if (command_line.version) {
-        std::printf("%s %s\n", std::string(program).c_str(), std::string(version).c_str());
-        return 0;
+        return print_output(program, std::string(program) + " " + std::string(version) + "\n") ? 0
+                                                                                               : 2;
     }
     return std::nullopt;
 }

@@ -82,8 +82,9 @@ std::string usage_error_line(std::string_view program, std::string_view error);
 
 // What a program answers before it starts its work: a wrong command line (the
 // usage_error_line on standard error, exit status 2), --help (`usage_text` on standard
-// output, exit status 0) and --version ("<program> <version>", exit status 0). Empty when
-// the program goes on.
+// output, exit status 0) and --version ("<program> <version>", exit status 0); when the
+// answer cannot be written, print_output's message and exit status 2. Empty when the
+// program goes on.
 std::optional<int> answer_command_line(const CommandLine& command_line, std::string_view program,
                                        std::string_view version, std::string_view usage_text);
 

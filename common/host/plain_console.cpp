@@ -2,31 +2,16 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "host/cp437.h"
+#include "host/descriptor_write.h"
 
 namespace host {
 
 namespace {
-
-// Writes all of `bytes`; errors are dropped, a console that cannot be written to is
-// simply not seen.
-void write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
 
 // A terminal that cannot position the cursor gets the plain form.
 bool can_position_cursor() {
@@ -41,6 +26,7 @@ PlainConsole PlainConsole::standard_output() {
     std::signal(SIGPIPE, SIG_IGN);
     PlainConsole console;
     console.fd_ = STDOUT_FILENO;
+    console.stream_name_ = "standard output";
     console.terminal_ = ::isatty(STDOUT_FILENO) == 1 && can_position_cursor();
     if (console.terminal_) {
         console.bell_fd_ = STDOUT_FILENO;
@@ -53,6 +39,7 @@ PlainConsole PlainConsole::standard_output() {
 PlainConsole PlainConsole::standard_error() {
     PlainConsole console;
     console.fd_ = STDERR_FILENO;
+    console.stream_name_ = "standard error";
     return console;
 }
 
@@ -73,6 +60,8 @@ PlainConsole& PlainConsole::operator=(PlainConsole&& other) noexcept {
         in_memory_ = other.in_memory_;
         fd_ = other.fd_;
         bell_fd_ = other.bell_fd_;
+        stream_name_ = other.stream_name_;
+        failure_ = other.failure_;
         at_line_start_ = other.at_line_start_;
         bell_pending_ = other.bell_pending_;
         beeps_ = other.beeps_;
@@ -144,15 +133,26 @@ void PlainConsole::flush() {
         sent_ += pending_;
     } else {
         if (fd_ >= 0 && !pending_.empty()) {
-            write_all(fd_, pending_);
+            int failure = write_to_descriptor(fd_, pending_);
+            if (failure_ == 0) {
+                failure_ = failure;
+            }
         }
         if (bell_fd_ >= 0 && !bell_out_.empty()) {
-            write_all(bell_fd_, bell_out_);
+            // A bell that cannot sound is no lost output.
+            static_cast<void>(write_to_descriptor(bell_fd_, bell_out_));
         }
     }
     pending_.clear();
     bell_out_.clear();
     bell_pending_ = false;
+}
+
+base::Result<void> PlainConsole::delivered() const {
+    if (failure_ != 0) {
+        return base::Error{std::string(stream_name_) + ": " + std::strerror(failure_)};
+    }
+    return {};
 }
 
 // Texts are code page 437. Printable ASCII goes out as it is; every other byte as the

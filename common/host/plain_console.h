@@ -7,13 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace host {
 
 class PlainConsole {
   public:
     // Standard output: terminal form when it is a terminal whose TERM can position the
-    // cursor, plain form otherwise. A broken pipe on standard output is ignored, so a
-    // reader that goes away early cannot end the program half way through its work.
+    // cursor, plain form otherwise. A broken pipe on standard output does not end the
+    // program, so a reader that goes away early cannot stop it half way through its
+    // work; delivered() tells afterwards that output was lost.
     static PlainConsole standard_output();
     // Standard error, always in the plain form and with no bell: for messages that a
     // script or a log keeps.
@@ -50,6 +53,10 @@ class PlainConsole {
 
     // Sends what was written since the last flush.
     void flush();
+    // Whether everything flushed so far has reached the console (the bell aside). The
+    // error says which stream failed and why: "standard output: No space left on device".
+    // What comes after a failure is still sent.
+    [[nodiscard]] base::Result<void> delivered() const;
 
     // In-memory consoles: everything sent so far, escape sequences included.
     const std::string& sent() const { return sent_; }
@@ -60,8 +67,10 @@ class PlainConsole {
 
     bool terminal_ = false;
     bool in_memory_ = false;
-    int fd_ = -1;       // where the output goes; -1 for in-memory consoles
-    int bell_fd_ = -1;  // where the bell goes; -1 when nowhere
+    int fd_ = -1;                   // where the output goes; -1 for in-memory consoles
+    int bell_fd_ = -1;              // where the bell goes; -1 when nowhere
+    const char* stream_name_ = "";  // "standard output", for messages
+    int failure_ = 0;               // the errno of the first write that failed; 0 for none
     bool at_line_start_ = true;
     bool bell_pending_ = false;
     int beeps_ = 0;

@@ -1,5 +1,6 @@
 // The command lines of the four programs: -h and -V everywhere, one line and exit status
-// 2 for anything a program does not understand, and QUARVEL's word that names a ROM image.
+// 2 for anything a program does not understand, QUARVEL's word that names a ROM image, and
+// standard output that cannot be written.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -177,6 +178,61 @@ INSTANTIATE_TEST_SUITE_P(
                     "unexpected argument \"extra.bin\" after --rom a.bin (argument 3)"},
         RefusalCase{"rom_capt_printer", "rom_capt", "--printer out.prn",
                     "unknown option --printer (argument 1)"}),
+    test_support::CaseName());
+
+struct LostOutputCase {
+    const char* what;
+    const char* program;
+    const char* args;
+    int status;                // a failure status: what was to be said is lost
+    const char* file_written;  // a file the run still makes whole, or nullptr
+};
+
+void PrintTo(const LostOutputCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class OutputLost : public testing::TestWithParam<LostOutputCase> {};
+
+// Standard output on a full device (/dev/full takes no byte): the program says on standard
+// error that the write failed and ends with a failure status, never with 0 and the output
+// silently gone.
+TEST_P(OutputLost, IsSaidOnStandardErrorWithAFailureStatus) {
+    const LostOutputCase& c = GetParam();
+    ArgumentsDir dir;
+    std::string program_path;
+    for (const Program& p : programs) {
+        if (std::string(p.name) == c.program) {
+            program_path = p.path;
+        }
+    }
+    ASSERT_FALSE(program_path.empty());
+    std::string status = test_support::run_and_read(
+        "cd " + shell_quote(dir.path().string()) + " && QUARVEL_DATA_DIR=/nonexistent " +
+        shell_quote(program_path) + " " + c.args + " > /dev/full 2> err.txt < /dev/null; echo $?");
+    EXPECT_EQ(std::stoi(status), c.status);
+    EXPECT_EQ(dir.read("err.txt"),
+              std::string(c.program) + ": standard output: No space left on device\n");
+    if (c.file_written != nullptr) {
+        EXPECT_TRUE(fs::is_regular_file(dir.path() / c.file_written)) << c.file_written;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputLost,
+    testing::Values(
+        LostOutputCase{"quarvel_make_record", "quarvel", "--make-record a.bin", 2, nullptr},
+        LostOutputCase{"quarvel_identify", "quarvel", "--identify a.bin", 2, nullptr},
+        LostOutputCase{"quarvel_identify_json", "quarvel", "--identify --json a.bin", 2, nullptr},
+        LostOutputCase{"quarvel_help", "quarvel", "-h", 2, nullptr},
+        LostOutputCase{"quarvel_version", "quarvel", "-V", 2, nullptr},
+        LostOutputCase{"korvath_help", "korvath", "--help", 2, nullptr},
+        LostOutputCase{"korvath_version", "korvath", "-V", 2, nullptr},
+        LostOutputCase{"talvor_help", "talvor", "-h", 2, nullptr},
+        LostOutputCase{"talvor_version", "talvor", "--version", 2, nullptr},
+        LostOutputCase{"talvor_conversion", "talvor", "", 1, "QUARVELS.TXT"},
+        LostOutputCase{"rom_capt_help", "rom_capt", "--help", 2, nullptr},
+        LostOutputCase{"rom_capt_capture", "rom_capt", "--rom a.bin", 1, "ALL_64K.ROM"}),
     test_support::CaseName());
 
 bool menu_is_up(const test_support::Screen& s) {
