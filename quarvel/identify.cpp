@@ -1,8 +1,8 @@
 #include "quarvel/identify.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "console/format.h"
 #include "host/cp437.h"
 
 namespace quarvel {
@@ -75,9 +75,7 @@ std::string json_string(std::string_view cp437_text) {
         }
         if (byte < 0x20 || byte == 0x7F) {
             // Control bytes stay what they are, escaped; a reader gets the same byte back.
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
-            out += escape;
+            out += console::format_text("\\u%04x", {static_cast<long long>(byte)});
         } else if (byte < 0x80) {
             out.push_back(c);
         } else {
@@ -136,9 +134,7 @@ std::string plain_facts(const RomFacts& facts) {
     out += "dates: " + or_none(dates) + "\n";
     std::string checksum = "unknown (only the end of the image was read)";
     if (facts.checksum) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%02Xh", static_cast<unsigned>(*facts.checksum));
-        checksum = hex;
+        checksum = model_id_text(*facts.checksum) + "h";  // two upper-case digits
     }
     out += "size: " + std::to_string(facts.size) + " bytes, checksum " + checksum + "\n";
     return out;
@@ -258,10 +254,9 @@ std::string format_plain_report(const records::SignatureTable& table,
         }
         for (const RankedRecord& entry : report.best) {
             const records::RecordView record = table.records[entry.display_index];
-            char score[8];
-            std::snprintf(score, sizeof score, "%3d%%", entry.score);
-            out += "best:  " + std::string(score) + "  " + padded(entry.bios_sig_file, width) +
-                   "  " + cp437_to_utf8(record.pc) + " | " + cp437_to_utf8(record.bios_id) + "\n";
+            out += "best:  " + score_text(entry.score) + "%  " +
+                   padded(entry.bios_sig_file, width) + "  " + cp437_to_utf8(record.pc) + " | " +
+                   cp437_to_utf8(record.bios_id) + "\n";
         }
     }
     return out;

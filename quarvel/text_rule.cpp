@@ -1,7 +1,6 @@
 #include "quarvel/text_rule.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -219,9 +218,7 @@ base::Result<void> check_text_rule(std::string_view text) {
     for (char c : text) {
         auto byte = static_cast<std::uint8_t>(c);
         if (!is_value_char(byte)) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "%02Xh", static_cast<unsigned>(byte));
-            return base::Error{quoted(text) + " holds the byte " + hex +
+            return base::Error{quoted(text) + " holds the byte " + model_id_text(byte) + "h" +
                                ", which is no text character"};
         }
     }

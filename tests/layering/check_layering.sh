@@ -2,19 +2,24 @@
 # Proves the layering for one program: compiled with the program's own include folders,
 # every public header of the host layer is found, while every other header of the host
 # layer and every header of a library the program does not link is not found, so that
-# including one fails the build. Its sources also reach no header by a relative path and
-# include no terminal, file-system or process header of the system.
+# including one fails the build. The build's own check of program code
+# (tools/check_program_code.sh) holds for the program's sources, and refuses each kind of
+# fault planted in a probe: a system header for the terminal, files, processes or the
+# environment, a header reached by a relative path, in a source or in a header the include
+# folders reach, and compiled code that calls the system for them.
 #
-# check_layering.sh COMPILER SOURCE_ROOT PROGRAM_FOLDER INCLUDE_DIRS PUBLIC_HOST_HEADERS
+# check_layering.sh COMPILER NM SOURCE_ROOT PROGRAM_FOLDER INCLUDE_DIRS PUBLIC_HOST_HEADERS
 #                   FOREIGN_FOLDERS
 # (the last three are lists separated by semicolons, as CMake passes them)
 set -eu
 compiler=$1
-root=$2
-program=$3
-include_dirs=$4
-public_headers=$5
-foreign_folders=$6
+nm=$2
+root=$3
+program=$4
+include_dirs=$5
+public_headers=$6
+foreign_folders=$7
+check_code="$root/tools/check_program_code.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -90,16 +95,84 @@ for folder in $(echo "$foreign_folders" | tr ';' ' '); do
     done
 done
 
-# The program's sources themselves.
+# The program's sources themselves, as the build checks them.
 sources=$(find "$root/$program" -name '*.cpp' -o -name '*.h')
 # shellcheck disable=SC2086
-if grep -n -e '#include *["<]\.\./' -e '#include *["<]common/' $sources; then
-    fail "a header is reached by a path that goes round the include folders"
+if ! sh "$check_code" includes "$program" "$include_dirs" $sources 2>"$work/out"; then
+    fail "the build's check refuses the program's includes:"
+    cat "$work/out"
 fi
-forbidden_system='#include *<\(unistd\.h\|termios\.h\|fcntl\.h\|sys/[^>]*\|signal\.h\|csignal\|term\.h\|curses\.h\|ncurses\.h\|dirent\.h\|poll\.h\|pty\.h\|spawn\.h\|filesystem\|fstream\)>'
-# shellcheck disable=SC2086
-if grep -n -e "$forbidden_system" $sources; then
-    fail "a terminal, file-system or process header of the system is included"
+
+# Faults planted in probes, each of which the build's check must refuse.
+mkdir "$work/planted" "$work/reached" "$work/reached/lib"
+expect_refused() {
+    if sh "$check_code" "$@" >"$work/out" 2>&1; then
+        fail "the build's check lets through: $planted"
+    fi
+}
+for header in '<cstdio>' '<stdio.h>' '<cstdlib>' '<stdlib.h>' '<iostream>' '<fstream>' \
+    '<filesystem>' '<unistd.h>' '<fcntl.h>' '<sys/stat.h>' '<termios.h>' '<csignal>' \
+    '"../common/host/terminal_backend.h"' '"common/host/files.h"'; do
+    planted="#include $header"
+    printf '%s\n' "$planted" >"$work/planted/probe.cpp"
+    expect_refused includes "$program" "" "$work/planted/probe.cpp"
+    # The same in a header that the include folders reach, under a clean source.
+    printf '%s\n' "$planted" >"$work/reached/lib/reached.h"
+    printf '#include "lib/reached.h"\n' >"$work/planted/probe.cpp"
+    planted="$planted, in a header the include folders reach"
+    expect_refused includes "$program" "$work/reached" "$work/planted/probe.cpp"
+done
+rm "$work/reached/lib/reached.h"
+printf '#include <string>\n#include "host/files.h"\n' >"$work/planted/probe.cpp"
+if ! sh "$check_code" includes "$program" "$work/reached" "$work/planted/probe.cpp" \
+    >"$work/out" 2>&1; then
+    fail "the build's check refuses a clean probe:"
+    cat "$work/out"
+fi
+
+# Calls, each compiled with the program's include folders and only the headers it names;
+# <string> alone reaches std::fopen and std::getenv in the C++ library used here.
+compile_object() {
+    # shellcheck disable=SC2086
+    "$compiler" -std=c++20 -c $flags -x c++ - -o "$work/planted/probe.o" >"$work/out" 2>&1
+}
+while IFS='|' read -r headers expression; do
+    planted="$expression"
+    {
+        for header in $headers; do
+            printf '#include <%s>\n' "$header"
+        done
+        printf 'bool planted_probe() { return %s; }\n' "$expression"
+    } | compile_object || {
+        fail "the probe for $planted does not compile:"
+        cat "$work/out"
+        continue
+    }
+    expect_refused calls "$nm" "$program" "$work/planted/probe.o"
+done <<'PROBES'
+string|std::fopen("x", "r") != nullptr
+string|std::getenv("HOME") != nullptr
+cstdio|std::printf("x") > 0
+cstdio|std::fwrite("x", 1, 1, stdout) == 1
+cstdio|popen("x", "r") != nullptr
+cstdlib|std::system("x") == 0
+unistd.h|::write(1, "x", 1) == 1
+unistd.h|::fork() == 0
+unistd.h|::isatty(0) == 1
+iostream|(std::cout << 1).good()
+fstream|std::ofstream("x").good()
+filesystem|std::filesystem::exists("x")
+PROBES
+planted="a clean probe"
+printf '%s\n' '#include <string>' '#include "host/standard_streams.h"' \
+    'bool planted_probe() { return host::print_output("probe", std::to_string(1)); }' |
+    compile_object || {
+    fail "the clean probe does not compile:"
+    cat "$work/out"
+}
+if ! sh "$check_code" calls "$nm" "$program" "$work/planted/probe.o" >"$work/out" 2>&1; then
+    fail "the build's check refuses a clean probe:"
+    cat "$work/out"
 fi
 
 if [ "$failures" -ne 0 ]; then
