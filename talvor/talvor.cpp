@@ -119,15 +119,17 @@ void translate(Run& run) {
     show_banner(run.console);
     run.console.flush();
 
-    run.database = host::StreamReader::open(run.options.directory, database_name);
-    if (!run.database) {
+    auto database = host::StreamReader::open(run.options.directory, database_name);
+    if (!database) {
         fatal_stop("Unable to open QUARVEL.DBA for input!");
     }
-    run.report = host::StreamWriter::create_replacing(run.options.directory, report_name,
-                                                      partial_report_name);
-    if (!run.report) {
+    run.database = std::move(database).value();
+    auto report = host::StreamWriter::create_replacing(run.options.directory, report_name,
+                                                       partial_report_name);
+    if (!report) {
         fatal_stop("Unable to open QUARVELS.TXT for output!");
     }
+    run.report = std::move(report).value();
     run.state = RunState{};
     show_progress_label(run.console, run.progress);
     run.console.flush();
@@ -205,7 +207,7 @@ int run_translation(const RunOptions& options, host::PlainConsole& console,
             run.database->close();
         }
         if (run.report) {
-            run.report->close();
+            static_cast<void>(run.report->close());
         }
         return exit_fatal_stop;
     }

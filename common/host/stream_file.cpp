@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "host/file_lookup.h"
 #include "host/files.h"
@@ -29,18 +31,25 @@ std::filesystem::path resolve(std::string_view directory, std::string_view dos_n
     return dir / disk_name(dos_name);
 }
 
+base::Error file_error(const std::string& path, int error) {
+    return base::Error{path + ": " + std::strerror(error)};
+}
+
 }  // namespace
 
-std::optional<StreamReader> StreamReader::open(std::string_view directory,
-                                               std::string_view dos_name) {
+base::Result<StreamReader> StreamReader::open(std::string_view directory,
+                                              std::string_view dos_name) {
     std::filesystem::path path = resolve(directory, dos_name);
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {
-        return std::nullopt;
+        return file_error(path.string(), errno);
     }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
-        return std::nullopt;
+    if (::fstat(fd.get(), &info) != 0) {
+        return file_error(path.string(), errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        return file_error(path.string(), EISDIR);
     }
     StreamReader reader;
     reader.fd_ = std::move(fd);
@@ -78,43 +87,44 @@ void StreamReader::close() {
     fd_.reset();
 }
 
-std::optional<StreamWriter> StreamWriter::create(std::string_view directory,
-                                                 std::string_view dos_name) {
+base::Result<StreamWriter> StreamWriter::create(std::string_view directory,
+                                                std::string_view dos_name) {
     // A write past the file size limit then fails like any other write, with an error
     // the program reports, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
     std::filesystem::path path = resolve(directory, dos_name);
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!fd.valid()) {
-        return std::nullopt;
+        return file_error(path.string(), errno);
     }
     StreamWriter writer;
     writer.fd_ = std::move(fd);
+    writer.path_ = path.string();
     writer.buffer_.reserve(buffer_bytes);
     return writer;
 }
 
-std::optional<StreamWriter> StreamWriter::create_replacing(std::string_view directory,
-                                                           std::string_view dos_name,
-                                                           std::string_view temporary_name) {
+base::Result<StreamWriter> StreamWriter::create_replacing(std::string_view directory,
+                                                          std::string_view dos_name,
+                                                          std::string_view temporary_name) {
     std::filesystem::path target = resolve(directory, dos_name);
     struct stat info {};
     bool exists = ::stat(target.c_str(), &info) == 0;
     if (exists && S_ISDIR(info.st_mode)) {
-        return std::nullopt;
+        return file_error(target.string(), EISDIR);
     }
     if (exists && !S_ISREG(info.st_mode)) {
         return create(directory, dos_name);  // a device or a pipe holds no older file
     }
     // A file its owner made read-only is not replaced behind their back.
     if (exists && ::access(target.c_str(), W_OK) != 0) {
-        return std::nullopt;
+        return file_error(target.string(), errno);
     }
     std::signal(SIGXFSZ, SIG_IGN);  // as in create()
     std::filesystem::path temporary = resolve(directory, temporary_name);
     UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!fd.valid()) {
-        return std::nullopt;
+        return file_error(temporary.string(), errno);
     }
     if (exists) {
         ::fchmod(fd.get(), info.st_mode & 07777);  // a failure leaves the usual permissions
@@ -122,7 +132,7 @@ std::optional<StreamWriter> StreamWriter::create_replacing(std::string_view dire
     StreamWriter writer;
     writer.fd_ = std::move(fd);
     writer.buffer_.reserve(buffer_bytes);
-    writer.temporary_path_ = temporary.string();
+    writer.path_ = temporary.string();
     writer.final_path_ = target.string();
     return writer;
 }
@@ -133,42 +143,59 @@ StreamWriter::StreamWriter(StreamWriter&& other) noexcept {
 
 StreamWriter& StreamWriter::operator=(StreamWriter&& other) noexcept {
     if (this != &other) {
-        close();
+        static_cast<void>(close());  // what this one still held; failures are ignored
         fd_ = std::move(other.fd_);
-        failed_ = other.failed_;
+        path_ = std::move(other.path_);
+        status_ = std::move(other.status_);
         buffer_ = std::move(other.buffer_);
-        temporary_path_ = std::move(other.temporary_path_);
         final_path_ = std::move(other.final_path_);
+        other.path_.clear();
+        other.status_ = {};
         other.buffer_.clear();
-        other.temporary_path_.clear();
         other.final_path_.clear();
     }
     return *this;
 }
 
 StreamWriter::~StreamWriter() {
-    close();
+    static_cast<void>(close());
 }
 
-bool StreamWriter::write(std::string_view bytes) {
-    if (failed_ || !fd_.valid()) {
-        return false;
+base::Result<void> StreamWriter::fail(std::string reason) {
+    if (status_) {
+        status_ = base::Error{path_ + ": " + reason};
     }
-    if (buffer_.size() + bytes.size() > buffer_bytes && !flush()) {
-        return false;
+    return status_;
+}
+
+base::Result<void> StreamWriter::writable() const {
+    if (status_ && !fd_.valid()) {
+        return base::Error{path_ + ": not open for writing"};
+    }
+    return status_;
+}
+
+base::Result<void> StreamWriter::write(std::string_view bytes) {
+    if (auto writing = writable(); !writing) {
+        return writing;
+    }
+    if (buffer_.size() + bytes.size() > buffer_bytes) {
+        if (auto flushed = flush(); !flushed) {
+            return flushed;
+        }
     }
     if (bytes.size() >= buffer_bytes) {
         buffer_.assign(bytes);  // larger than the buffer: goes out on its own
         return flush();
     }
     buffer_.append(bytes);
-    return true;
+    return {};
 }
 
-bool StreamWriter::flush() {
-    if (failed_ || !fd_.valid()) {
+base::Result<void> StreamWriter::flush() {
+    if (auto writing = writable(); !writing) {
         buffer_.clear();
-        return false;
+        return writing;
     }
     std::string_view rest = buffer_;
     while (!rest.empty()) {
@@ -177,40 +204,47 @@ bool StreamWriter::flush() {
             continue;
         }
         if (n <= 0) {
-            failed_ = true;  // what did not go out is dropped: nothing is written out of order
-            break;
+            // What did not go out is dropped: nothing is written out of order.
+            buffer_.clear();
+            return fail(n < 0 ? std::strerror(errno) : "nothing could be written");
         }
         rest.remove_prefix(static_cast<std::size_t>(n));
     }
     buffer_.clear();
-    return !failed_;
+    return {};
 }
 
-bool StreamWriter::close() {
+base::Result<void> StreamWriter::close() {
     if (!fd_.valid()) {
-        return !failed_;
+        return status_;
     }
-    bool ok = flush();
-    if (fd_.close() != 0) {
-        ok = false;
-        failed_ = true;
+    base::Result<void> flushed = flush();
+    if (int error = fd_.close(); error != 0) {
+        return fail(std::strerror(error));
     }
-    return ok;
+    return flushed;
 }
 
-bool StreamWriter::finish() {
+base::Result<void> StreamWriter::finish() {
     if (!fd_.valid() || final_path_.empty()) {
         return close();
     }
     // On the disk before it takes the name, so a crash cannot leave a report that is
     // complete in name only.
-    bool ok = flush() && ::fsync(fd_.get()) == 0;
-    ok = close() && ok;
-    if (ok && ::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {
-        ok = false;
-        failed_ = true;
+    base::Result<void> flushed = flush();
+    if (flushed && ::fsync(fd_.get()) != 0) {
+        flushed = fail(std::strerror(errno));
     }
-    return ok;
+    if (auto closed = close(); !closed) {
+        return closed;
+    }
+    if (!flushed) {
+        return flushed;
+    }
+    if (::rename(path_.c_str(), final_path_.c_str()) != 0) {
+        return fail("cannot be renamed to " + final_path_ + ": " + std::strerror(errno));
+    }
+    return {};
 }
 
 }  // namespace host

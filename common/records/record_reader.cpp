@@ -197,13 +197,13 @@ base::Error read_error(std::string_view file_name, int line, std::string_view ex
                        std::string(expected)};
 }
 
-std::optional<std::string> read_entry_line(std::string_view line, Entry& entry) {
+base::Result<void> read_entry_line(std::string_view line, Entry& entry) {
     LineParser parser;
     parser.line = line;
     if (!parser.parse_entry(entry)) {
-        return std::move(parser.error);
+        return base::Error{std::move(parser.error)};
     }
-    return std::nullopt;
+    return {};
 }
 
 base::Result<std::vector<Entry>> read_entries(std::string_view text, std::string_view file_name) {
@@ -229,8 +229,8 @@ base::Result<std::vector<Entry>> read_entries(std::string_view text, std::string
         }
         Entry entry;
         entry.line = line_number;
-        if (std::optional<std::string> expected = read_entry_line(line, entry)) {
-            return read_error(file_name, line_number, *expected);
+        if (auto read = read_entry_line(line, entry); !read) {
+            return read_error(file_name, line_number, read.error().message);
         }
         entries.push_back(std::move(entry));
     }

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -45,9 +44,10 @@ base::Error read_error(std::string_view file_name, int line, std::string_view ex
 // not an entry, or is longer than line_max_chars, gives the error.
 base::Result<std::vector<Entry>> read_entries(std::string_view text, std::string_view file_name);
 
-// Reads one line, its line end taken off, as an entry (leaving entry.line as it is);
-// when the line is not one, what was expected and found there ("expected ...").
-std::optional<std::string> read_entry_line(std::string_view line, Entry& entry);
+// Reads one line, its line end taken off, as an entry (leaving entry.line as it is). When
+// the line is not one, the error's message says what was expected and found there
+// ("expected ..."), without the file and the line.
+[[nodiscard]] base::Result<void> read_entry_line(std::string_view line, Entry& entry);
 
 // Helpers for checking an entry's argument list against what its kind needs.
 bool is_text(const Argument& a);

@@ -107,40 +107,43 @@ std::size_t SignatureRecords::memory_bytes() const {
 
 namespace {
 
-// What is wrong with an entry of a database file, as its error says after "line N: ";
-// nothing when it is a known_bios of nineteen texts of at most 255 characters or a
-// bios_count of one integer.
-std::optional<std::string> entry_problem(const Entry& entry) {
+// Whether an entry of a database file is a known_bios of nineteen texts of at most 255
+// characters or a bios_count of one integer; the error's message says what is wrong, as
+// the file's error says it after "line N: ".
+base::Result<void> check_database_entry(const Entry& entry) {
     if (entry.name == "known_bios") {
         if (entry.args.size() != signature_field_count) {
-            return "expected known_bios with 19 texts in double quotes, found " +
-                   std::to_string(entry.args.size()) + " arguments";
+            return base::Error{"expected known_bios with 19 texts in double quotes, found " +
+                               std::to_string(entry.args.size()) + " arguments"};
         }
         for (std::size_t i = 0; i < signature_field_count; ++i) {
             const Argument& arg = entry.args[i];
             if (!is_text(arg)) {
-                return "expected a text in double quotes as argument " + std::to_string(i + 1) +
-                       " (" + std::string(signature_fields[i].name) + ") of known_bios, found " +
-                       argument_kind(arg);
+                return base::Error{"expected a text in double quotes as argument " +
+                                   std::to_string(i + 1) + " (" +
+                                   std::string(signature_fields[i].name) +
+                                   ") of known_bios, found " + argument_kind(arg)};
             }
             // The file form's limit, which TALVOR keeps too; it also bounds what scoring a
             // record can cost.
             const std::string& value = std::get<std::string>(arg);
             if (value.size() > signature_value_max) {
-                return "expected a text of at most 255 characters as argument " +
-                       std::to_string(i + 1) + " (" + std::string(signature_fields[i].name) +
-                       ") of known_bios, found one of " + std::to_string(value.size());
+                return base::Error{"expected a text of at most 255 characters as argument " +
+                                   std::to_string(i + 1) + " (" +
+                                   std::string(signature_fields[i].name) +
+                                   ") of known_bios, found one of " + std::to_string(value.size())};
             }
         }
-        return std::nullopt;
+        return {};
     }
     if (entry.name == "bios_count") {
         if (entry.args.size() != 1 || !is_integer(entry.args[0])) {
-            return std::string("expected bios_count with one decimal integer");
+            return base::Error{"expected bios_count with one decimal integer"};
         }
-        return std::nullopt;
+        return {};
     }
-    return "expected a known_bios(...) or bios_count(...) entry, found " + entry.name + "(...)";
+    return base::Error{"expected a known_bios(...) or bios_count(...) entry, found " + entry.name +
+                       "(...)"};
 }
 
 }  // namespace
@@ -149,8 +152,8 @@ base::Result<SignatureTable> build_signature_table(const std::vector<Entry>& ent
                                                    std::string_view file_name) {
     SignatureTable table;
     for (const Entry& entry : entries) {
-        if (std::optional<std::string> problem = entry_problem(entry)) {
-            return read_error(file_name, entry.line, *problem);
+        if (auto checked = check_database_entry(entry); !checked) {
+            return read_error(file_name, entry.line, checked.error().message);
         }
         if (entry.name == "known_bios") {
             RecordView record;
@@ -232,14 +235,14 @@ struct SignatureTableReader {
     void read_other_line(std::size_t begin, std::size_t end, int line_number, Piece& piece,
                          SignatureRecords::Stored& stored) {
         Entry entry;
-        if (std::optional<std::string> expected =
-                read_entry_line(std::string_view(text + begin, end - begin), entry)) {
-            piece.not_an_entry = Problem{line_number, std::move(*expected)};
+        if (auto read = read_entry_line(std::string_view(text + begin, end - begin), entry);
+            !read) {
+            piece.not_an_entry = Problem{line_number, read.error().message};
             return;
         }
-        if (std::optional<std::string> problem = entry_problem(entry)) {
+        if (auto checked = check_database_entry(entry); !checked) {
             if (!piece.wrong_entry) {
-                piece.wrong_entry = Problem{line_number, std::move(*problem)};
+                piece.wrong_entry = Problem{line_number, checked.error().message};
             }
             return;
         }

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         written += static_cast<std::size_t>(n);
     }
     ::lseek(fd, 0, SEEK_SET);
-    std::optional<host::StreamReader> in =
+    base::Result<host::StreamReader> in =
         host::StreamReader::open("/proc/self/fd", std::to_string(fd));
     check(in.has_value());
 

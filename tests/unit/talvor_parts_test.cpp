@@ -92,7 +92,7 @@ TEST(TalvorAddress, BadTextStopsWithTheConversionMessage) {
 std::vector<std::string> lines_of(std::string_view bytes) {
     test_support::WorkDir dir("talvor-lines");
     dir.write("QUARVEL.DBA", std::string(bytes));
-    std::optional<host::StreamReader> in =
+    base::Result<host::StreamReader> in =
         host::StreamReader::open(dir.path().string(), "quarvel.dba");
     if (!in) {
         return {"<not opened>"};
