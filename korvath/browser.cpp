@@ -8,10 +8,13 @@
 #include "console/fatal.h"
 #include "console/popup_menu.h"
 #include "host/files.h"
+#include "version/version.h"
 
 namespace korvath {
 
-const std::string_view help_title = "  KORVATH 1.28      15 January 1991  ";
+std::string help_title() {
+    return std::string("  KORVATH ") + version::korvath_version + "      15 January 1991  ";
+}
 const std::string_view tree_title = "  The PC's Family Tree with 421 Family Members  ";
 const std::string_view status_text =
     "F10:Select  Retrn:Select  Arrows:move around  Ctrl arrows & PgUp/Dn: move fast";
@@ -55,7 +58,7 @@ std::uint8_t windows_attr(console::Console& console) {
 
 void show_help(console::Console& console) {
     const std::uint8_t attr = windows_attr(console);
-    console.create_window(help_window_number, attr, attr, std::string(help_title), 0, 0, 24, 80);
+    console.create_window(help_window_number, attr, attr, help_title(), 0, 0, 24, 80);
     for (std::string_view text : help_texts) {
         console.write(text);
     }

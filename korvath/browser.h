@@ -24,7 +24,8 @@ constexpr std::uint8_t status_attr = 0x70;
 constexpr ViewOrigin start_origin{0, 830};
 constexpr std::size_t detail_value_length = 67;
 
-extern const std::string_view help_title;
+// The help window's title: the program, its version and its date.
+std::string help_title();
 extern const std::string_view tree_title;
 extern const std::string_view status_text;
 

@@ -1,6 +1,7 @@
 #include "quarvel/main_menu.h"
 
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "console/fatal.h"
@@ -11,12 +12,16 @@
 #include "quarvel/customize.h"
 #include "quarvel/exact_scan.h"
 #include "quarvel/listing.h"
+#include "version/version.h"
 
 namespace quarvel {
 
 namespace {
 
-constexpr const char* main_window_title = " Quarvel 3.2  ";
+// The main window's title: the program and its version (" Quarvel 3.2  ").
+std::string main_window_title() {
+    return std::string(" Quarvel ") + version::system_version + "  ";
+}
 constexpr int main_window_title_position = 43;
 constexpr const char* first_item_format =
     "Quick Scan for an Exact Match between Your BIOS ROM and %d BIOS Database";
@@ -89,7 +94,7 @@ void start_up(Quarvel& app) {
     main_window.number = main_window_number;
     main_window.screen_attr = app.color;
     main_window.frame_attr = app.color;
-    main_window.title = main_window_title;
+    main_window.title = main_window_title();
     main_window.row = 0;
     main_window.col = 0;
     main_window.height = 24;
