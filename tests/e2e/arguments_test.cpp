@@ -235,9 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
         LostOutputCase{"rom_capt_capture", "rom_capt", "--rom a.bin", 1, "ALL_64K.ROM"}),
     test_support::CaseName());
 
-bool menu_is_up(const test_support::Screen& s) {
-    return s.contains(" Main Menu ");
-}
+using test_support::menu_is_up;
 
 // `quarvel FILE`: a word that names an existing file is the ROM image, as --rom FILE is,
 // and is not read for the letters m and s ("mybios.bin" holds an m and an s: the colours

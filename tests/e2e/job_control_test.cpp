@@ -93,7 +93,7 @@ Program quarvel() {
         "quarvel",
         std::string(QUARVEL_BIN) + " --rom rom.bin",
         QUARVEL_BIN,
-        [](const TmuxSession& s) { return s.capture().contains(" Main Menu "); },
+        [](const TmuxSession& s) { return test_support::menu_is_up(s.capture()); },
         [](TmuxSession&) {},
         [](TmuxSession& s) {
             // Down moves the menu bar (blue on grey) to the next item.

@@ -81,9 +81,7 @@ class CaptureDir : public test_support::WorkDir {
     std::string image_;
 };
 
-bool menu_is_up(const Screen& s) {
-    return s.contains(" Main Menu ");
-}
+using test_support::menu_is_up;
 
 int occurrences(const Screen& screen, const std::string& text) {
     int count = 0;

@@ -65,9 +65,7 @@ class IdentifyDir {
     test_support::WorkDir dir_{"quarvel-identify"};
 };
 
-bool menu_is_up(const Screen& s) {
-    return s.contains(" Main Menu ");
-}
+using test_support::menu_is_up;
 
 bool invitation_is_up(const Screen& s) {
     return s.contains(" Press Y to participate by capturing your rom, any other key to go back.");

@@ -36,9 +36,7 @@ class QuarvelDir : public test_support::WorkDir {
     }
 };
 
-bool menu_is_up(const test_support::Screen& s) {
-    return s.contains(" Main Menu ");
-}
+using test_support::menu_is_up;
 
 TEST(QuarvelMenu, ShowsTheMainWindowMenuAndStatusLine) {
     QuarvelDir dir;

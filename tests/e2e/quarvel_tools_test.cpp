@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/numbered_records.h"
 #include "support/tmux_session.h"
 #include "support/work_dir.h"
 
@@ -19,21 +20,6 @@ namespace fs = std::filesystem;
 using test_support::read_file;
 using test_support::shell_quote;
 using test_support::TmuxSession;
-
-std::string record_line(int n) {
-    std::string key = "K" + std::to_string(n);
-    return "known_bios(\"PC " + key + "\",\"B\",\"S\",\"D\",\"" + key +
-           "\",\"FFFF5\",\"01/01/90\",\"FFFFE\",\"FC\",\"FE000\",\"\",\"FE010\",\"\",\"FE020\","
-           "\"\",\"FE030\",\"\",\"FE000\",\"0000\")\r\n";
-}
-
-std::string database(int records) {
-    std::string text;
-    for (int i = 1; i <= records; ++i) {
-        text += record_line(i);
-    }
-    return text + "bios_count(" + std::to_string(records) + ")\r\n";
-}
 
 // A listing layout small enough to write its printout by hand. Rows 0 and 12 are never
 // printed.
@@ -73,9 +59,7 @@ class ToolsDir : public test_support::WorkDir {
     }
 };
 
-bool main_menu_up(const test_support::Screen& s) {
-    return s.contains(" Main Menu ");
-}
+using test_support::menu_is_up;
 bool options_up(const test_support::Screen& s) {
     return s.contains(" Select an Option ");
 }
@@ -85,7 +69,7 @@ bool picker_up(const test_support::Screen& s) {
 
 // From the main menu through the customization menu's "c" into the colour picker.
 bool open_colour_picker(TmuxSession& session) {
-    if (!session.wait_until(main_menu_up)) {
+    if (!session.wait_until(menu_is_up)) {
         return false;
     }
     session.send_text("o");
@@ -109,7 +93,7 @@ std::string header(int page, const std::string& date_and_time = "3 May, 1991    
            number + "\r\n\r\n" + separator;
 }
 
-// Record n of database(), printed through small_layout.
+// Record n of test_support::numbered_database(), printed through small_layout.
 std::string small_block(int n) {
     std::string block = "Key:      K" + std::to_string(n) + "\r\n    FC\r\n";
     for (int row = 3; row <= 10; ++row) {
@@ -167,7 +151,7 @@ void PrintTo(const StreamCase& c, std::ostream* out) {
 // Starts QUARVEL, applies the customization keys, prints, leaves; the printer file.
 std::string print_through_menu(const ToolsDir& dir, const std::vector<std::string>& options) {
     TmuxSession session(dir.command("printer.out"), dir.path().string());
-    EXPECT_TRUE(session.wait_until(main_menu_up));
+    EXPECT_TRUE(session.wait_until(menu_is_up));
     if (!options.empty()) {
         session.send_text("o");
         EXPECT_TRUE(session.wait_until(options_up));
@@ -176,7 +160,7 @@ std::string print_through_menu(const ToolsDir& dir, const std::vector<std::strin
         }
         session.send_escape();
         EXPECT_TRUE(session.wait_until(
-            [](const test_support::Screen& s) { return main_menu_up(s) && !options_up(s); }));
+            [](const test_support::Screen& s) { return menu_is_up(s) && !options_up(s); }));
     }
     session.send_text("p");
     session.send_escape();
@@ -191,7 +175,7 @@ TEST_P(ListingStream, IsExactlyTheExpectedBytes) {
     const StreamCase& c = GetParam();
     ToolsDir dir;
     dir.write("quarvel2.scr", small_layout);
-    dir.write("quarvel.dba", database(c.records));
+    dir.write("quarvel.dba", test_support::numbered_database(c.records));
     std::vector<std::string> options;
     if (c.five_per_page) {
         options.push_back(c.choose);
@@ -225,9 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ListingStreamHeader, DateAndTimeComeFromTheClock) {
     ToolsDir dir;
     dir.write("quarvel2.scr", small_layout);
-    dir.write("quarvel.dba", database(1));
+    dir.write("quarvel.dba", test_support::numbered_database(1));
     TmuxSession session(dir.command("printer.out", "1999-09-30 14:07:00"), dir.path().string());
-    ASSERT_TRUE(session.wait_until(main_menu_up));
+    ASSERT_TRUE(session.wait_until(menu_is_up));
     session.send_text("p");
     session.send_escape();
     ASSERT_EQ(session.wait_for_exit(), 0);
@@ -317,10 +301,10 @@ TEST(ListingThenRecordDisplay, TheRecordFormComesBackWithTheMachinesLabel) {
     // after it still shows the record form, with the label the menu sets again.
     ToolsDir dir;
     TmuxSession session(dir.command("printer.out"), dir.path().string());
-    ASSERT_TRUE(session.wait_until(main_menu_up));
+    ASSERT_TRUE(session.wait_until(menu_is_up));
     session.send_text("p");
     ASSERT_TRUE(session.wait_until([](const test_support::Screen& s) {
-        return main_menu_up(s) && s.row(24).find("Esc to Exit") == 0;
+        return menu_is_up(s) && s.row(24).find("Esc to Exit") == 0;
     }));
     session.send_text("a");
     ASSERT_TRUE(session.wait_until([](const test_support::Screen& s) {
@@ -329,7 +313,7 @@ TEST(ListingThenRecordDisplay, TheRecordFormComesBackWithTheMachinesLabel) {
     })) << session.capture().row(1);
     EXPECT_FALSE(session.capture().contains("Signature:"));
     session.send_escape();
-    ASSERT_TRUE(session.wait_until(main_menu_up));
+    ASSERT_TRUE(session.wait_until(menu_is_up));
     session.send_escape();
     EXPECT_EQ(session.wait_for_exit(), 0);
     EXPECT_NE(dir.read("printer.out").find("Signature: QVDEMO01"), std::string::npos);
@@ -355,7 +339,7 @@ TEST_P(PrinterDestination, TheListingReachesTheChosenPrinter) {
     const DestinationCase& c = GetParam();
     ToolsDir dir;
     dir.write("quarvel2.scr", small_layout);
-    dir.write("quarvel.dba", database(2));
+    dir.write("quarvel.dba", test_support::numbered_database(2));
     // A stand-in for the system's spooler, found first on the PATH.
     fs::create_directory(dir.path() / "bin");
     dir.write("bin/lp", "#!/bin/sh\ncat > spooled.out\n");
@@ -363,7 +347,7 @@ TEST_P(PrinterDestination, TheListingReachesTheChosenPrinter) {
     TmuxSession session(
         dir.command_with(std::string("PATH=\"$PWD/bin:$PATH\" ") + c.environment, c.printer_args),
         dir.path().string());
-    ASSERT_TRUE(session.wait_until(main_menu_up));
+    ASSERT_TRUE(session.wait_until(menu_is_up));
     session.send_text("p");
     session.send_escape();
     ASSERT_EQ(session.wait_for_exit(std::chrono::seconds(30)), 0);
@@ -418,7 +402,7 @@ const char* const prompt = "Retry, Cancel or Ignore (r/c/i): ";
 TEST_P(PrinterFailure, CancelEndsThroughTheFatalReportWithTheTerminalRestored) {
     ToolsDir dir;
     TmuxSession session(dir.command(GetParam().printer), dir.path().string());
-    ASSERT_TRUE(session.wait_until(main_menu_up));
+    ASSERT_TRUE(session.wait_until(menu_is_up));
     session.send_text("p");
     ASSERT_TRUE(session.wait_for_text(prompt)) << session.capture().row(12);
     EXPECT_TRUE(session.capture().contains(GetParam().device_text));
@@ -440,13 +424,13 @@ TEST_P(PrinterFailure, CancelEndsThroughTheFatalReportWithTheTerminalRestored) {
 TEST_P(PrinterFailure, IgnoreGoesBackToTheMenuWithNothingLeftOnScreen) {
     ToolsDir dir;
     TmuxSession session(dir.command(GetParam().printer), dir.path().string());
-    ASSERT_TRUE(session.wait_until(main_menu_up));
+    ASSERT_TRUE(session.wait_until(menu_is_up));
     test_support::Screen before = session.capture();
     session.send_text("p");
     ASSERT_TRUE(session.wait_for_text(prompt));
     session.send_text("i");
     ASSERT_TRUE(session.wait_until(
-        [](const test_support::Screen& s) { return main_menu_up(s) && !s.contains(prompt); }));
+        [](const test_support::Screen& s) { return menu_is_up(s) && !s.contains(prompt); }));
     ASSERT_TRUE(session.wait_until(
         [](const test_support::Screen& s) { return s.row(24).find("Esc to Exit") == 0; }));
     test_support::Screen after = session.capture();
@@ -474,15 +458,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PrinterRetry, RetryAfterTheCauseIsMendedPrintsTheWholeListing) {
     ToolsDir dir;
     dir.write("quarvel2.scr", small_layout);
-    dir.write("quarvel.dba", database(2));
+    dir.write("quarvel.dba", test_support::numbered_database(2));
     TmuxSession session(dir.command("spool/printer.out"), dir.path().string());
-    ASSERT_TRUE(session.wait_until(main_menu_up));
+    ASSERT_TRUE(session.wait_until(menu_is_up));
     session.send_text("p");
     ASSERT_TRUE(session.wait_for_text(prompt));
     fs::create_directory(dir.path() / "spool");
     session.send_text("r");
     ASSERT_TRUE(session.wait_until(
-        [](const test_support::Screen& s) { return main_menu_up(s) && !s.contains(prompt); }));
+        [](const test_support::Screen& s) { return menu_is_up(s) && !s.contains(prompt); }));
     session.send_escape();
     EXPECT_EQ(session.wait_for_exit(), 0);
     EXPECT_EQ(dir.read("spool/printer.out"), from_plan("H1 1-2 F"));
@@ -493,7 +477,7 @@ TEST(PrinterRetry, RetryAfterTheCauseIsMendedPrintsTheWholeListing) {
 TEST(Customization, MenuOpensAtRowOneColumnThreeWithFiftySevenColumns) {
     ToolsDir dir;
     TmuxSession session(dir.command("printer.out"), dir.path().string());
-    ASSERT_TRUE(session.wait_until(main_menu_up));
+    ASSERT_TRUE(session.wait_until(menu_is_up));
     session.send_text("O");
     ASSERT_TRUE(session.wait_until(options_up));
     test_support::AttributeGrid cells = session.capture_attributes();
@@ -525,7 +509,7 @@ TEST(Customization, MenuOpensAtRowOneColumnThreeWithFiftySevenColumns) {
     EXPECT_EQ(title, " Select an Option ");
     session.send_escape();
     ASSERT_TRUE(session.wait_until(
-        [](const test_support::Screen& s) { return main_menu_up(s) && !options_up(s); }));
+        [](const test_support::Screen& s) { return menu_is_up(s) && !options_up(s); }));
     session.send_escape();
     EXPECT_EQ(session.wait_for_exit(), 0);
 }
@@ -545,7 +529,7 @@ class CustomizationChoice : public testing::TestWithParam<ChoiceCase> {};
 TEST_P(CustomizationChoice, ChoosesTheRecordsPerPage) {
     ToolsDir dir;
     dir.write("quarvel2.scr", small_layout);
-    dir.write("quarvel.dba", database(6));
+    dir.write("quarvel.dba", test_support::numbered_database(6));
     EXPECT_EQ(print_through_menu(dir, GetParam().keys), from_plan(GetParam().plan));
 }
 
@@ -565,7 +549,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Customization, SnowSwitchesKeepTheMenuDrawing) {
     ToolsDir dir;
     TmuxSession session(dir.command("printer.out"), dir.path().string());
-    ASSERT_TRUE(session.wait_until(main_menu_up));
+    ASSERT_TRUE(session.wait_until(menu_is_up));
     session.send_text("o");
     ASSERT_TRUE(session.wait_until(options_up));
     for (const char* key : {"s", "n", "S", "N"}) {
@@ -611,7 +595,7 @@ TEST(Customization, PickedColourShowsAtOnceOnTheWindowItsFrameAndTheMenus) {
     EXPECT_EQ(cells.glyph(0, 0), "\xE2\x95\x94");
     session.send_escape();
     ASSERT_TRUE(session.wait_until(
-        [](const test_support::Screen& s) { return main_menu_up(s) && !options_up(s); }));
+        [](const test_support::Screen& s) { return menu_is_up(s) && !options_up(s); }));
     cells = session.capture_attributes();
     EXPECT_EQ(cells.at(1, 3), 0x18);  // the main menu in the new colour
     EXPECT_EQ(cells.at(3, 4), 0x18);

@@ -33,9 +33,7 @@ std::string quarvel() {
     return std::string(QUARVEL_BIN) + " --rom rom.bin";
 }
 
-bool menu_is_up(const test_support::Screen& s) {
-    return s.contains(" Main Menu ");
-}
+using test_support::menu_is_up;
 
 // The parameters of every SGR sequence in a capture-pane -e text.
 std::vector<int> sgr_parameters(const std::string& captured) {

@@ -39,9 +39,7 @@ class QuarvelDir : public test_support::WorkDir {
     }
 };
 
-bool menu_is_up(const test_support::Screen& s) {
-    return s.contains(" Main Menu ");
-}
+using test_support::menu_is_up;
 
 // QUARVEL started in tmux, with its process id.
 struct RunningQuarvel {

@@ -1,6 +1,7 @@
 // A console over the headless back end, for tests that drive program logic in-process.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +12,16 @@
 #include "support/work_dir.h"
 
 namespace test_support {
+
+// The characters of `length` cells of video memory from row `row`, column `col`, as CP437
+// bytes: of the screen now, or of one kept from an earlier moment.
+inline std::string screen_text(const host::VideoMemory& video, int row, int col, int length) {
+    std::string text;
+    for (int c = col; c < col + length; ++c) {
+        text += static_cast<char>(video.at(row, c).ch);
+    }
+    return text;
+}
 
 struct HeadlessRig {
     explicit HeadlessRig(host::HostSettings settings = {})
@@ -26,11 +37,7 @@ struct HeadlessRig {
 
     // The characters of one screen row, as CP437 bytes.
     std::string row_text(int row, int col = 0, int length = host::screen_cols) const {
-        std::string text;
-        for (int c = col; c < col + length && c < host::screen_cols; ++c) {
-            text += static_cast<char>(host.video().at(row, c).ch);
-        }
-        return text;
+        return screen_text(host.video(), row, col, std::min(length, host::screen_cols - col));
     }
     std::uint8_t attr(int row, int col) const { return host.video().at(row, col).attr; }
     std::uint8_t ch(int row, int col) const { return host.video().at(row, col).ch; }

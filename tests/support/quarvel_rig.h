@@ -2,9 +2,7 @@
 // program opens them, the shipped layouts, and a database and ROM made by the test.
 #pragma once
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -12,15 +10,9 @@
 #include "console/popup_menu.h"
 #include "quarvel/app.h"
 #include "support/headless_rig.h"
+#include "support/work_dir.h"
 
 namespace test_support {
-
-inline std::string shipped_data_file(const std::string& name) {
-    std::ifstream in(std::string(PROJECT_DATA_DIR) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Scripted keys that, unless typed ahead, arrive only when the program blocks for one:
 // "key waiting" is false while it draws, so each form is complete when a key is read.

@@ -17,6 +17,11 @@ struct Screen {
     bool contains(const std::string& text) const;
 };
 
+// Whether QUARVEL's main menu is up: its title is on the screen.
+inline bool menu_is_up(const Screen& s) {
+    return s.contains(" Main Menu ");
+}
+
 // The colours of every cell, read back from capture-pane -e as CGA attributes
 // (background * 16 + foreground); -1 where the terminal's default colour stands.
 struct AttributeGrid {

@@ -30,6 +30,11 @@ inline std::string read_existing_file(const std::filesystem::path& path) {
     return read_file(path);
 }
 
+// A data file as the project ships it (data/NAME), which must be there.
+inline std::string shipped_data_file(const std::string& name) {
+    return read_existing_file(std::filesystem::path(PROJECT_DATA_DIR) / name);
+}
+
 class WorkDir {
   public:
     // A new directory in the system's temporary directory, named from `prefix`.

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,19 +21,12 @@ constexpr BiosKey key_down{0, host::scan::down};
 constexpr BiosKey key_left{0, host::scan::left};
 constexpr BiosKey key_right{0, host::scan::right};
 
-std::string project_file(const std::string& name) {
-    std::ifstream in(std::string(PROJECT_DATA_DIR) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // QUARVEL started up on the shipped data, its main window current.
 struct Started {
     explicit Started(const std::string& tail = "") : app(rig.console) {
         setenv("QUARVEL_DATA_DIR", "/nonexistent-quarvel-data", 1);
         for (const char* name : {"quarvel1.scr", "quarvel2.scr", "quarvel.dba"}) {
-            dir.write(name, project_file(name));
+            dir.write(name, test_support::shipped_data_file(name));
         }
         rig.console.set_command_tail(tail);
         quarvel::start_up(app);

@@ -25,6 +25,7 @@ using test_support::interior_attr;
 using test_support::interior_cells;
 using test_support::interior_text;
 using test_support::KorvathRig;
+using test_support::screen_text;
 using test_support::TempDir;
 namespace scan = host::scan;
 
@@ -57,14 +58,6 @@ struct DatabaseDir {
     }
     TempDir dir;
 };
-
-std::string screen_text(const host::VideoMemory& video, int row, int col, int length) {
-    std::string text;
-    for (int c = col; c < col + length; ++c) {
-        text += static_cast<char>(video.at(row, c).ch);
-    }
-    return text;
-}
 
 // What a fresh tree window shows after one pass with this origin and cursor.
 std::vector<host::Cell> fresh_picture(ViewOrigin origin, int cursor_row, int cursor_col) {

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <string>
 
 #include "console/fatal.h"
 #include "quarvel/app.h"
@@ -11,6 +10,7 @@
 #include "quarvel/screen_values.h"
 #include "support/headless_rig.h"
 #include "support/scoped_environment.h"
+#include "support/work_dir.h"
 
 namespace {
 
@@ -187,17 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(case_info.param.name);
     });
 
-std::string read_data_file(const std::string& name) {
-    std::ifstream in(std::string(PROJECT_DATA_DIR) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The shipped record display: a field for every value the program sets, each record field
 // on the row below its machine field, all inside the window, the verdict area left free.
 TEST(ShippedLayouts, RecordDisplayHoldsEveryValueInPlace) {
-    CurrentLayout layout = read_ok(read_data_file("quarvel1.scr"));
+    CurrentLayout layout = read_ok(test_support::shipped_data_file("quarvel1.scr"));
     auto field = [&](std::string_view name) -> const quarvel::LayoutField* {
         for (const auto& f : layout.fields) {
             if (f.name == name) {
@@ -269,7 +262,7 @@ TEST(ShippedLayouts, RecordDisplayHoldsEveryValueInPlace) {
 }
 
 TEST(ShippedLayouts, ListingFormUsesRowsOneToEleven) {
-    CurrentLayout layout = read_ok(read_data_file("quarvel2.scr"));
+    CurrentLayout layout = read_ok(test_support::shipped_data_file("quarvel2.scr"));
     EXPECT_FALSE(layout.fields.empty());
     for (const auto& f : layout.fields) {
         EXPECT_GE(f.row, 1) << f.name;
@@ -298,7 +291,7 @@ TEST(ShippedLayouts, StartUpRefusesARecordFieldPastTheMainWindow) {
                   "window's 22 by 78 interior, found 16 + 90");
     }
 
-    dir.write("quarvel1.scr", read_data_file("quarvel1.scr"));
+    dir.write("quarvel1.scr", test_support::shipped_data_file("quarvel1.scr"));
     test_support::HeadlessRig again;
     quarvel::Quarvel started(again.console);
     quarvel::start_up(started);

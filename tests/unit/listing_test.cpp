@@ -4,7 +4,6 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "quarvel/main_menu.h"
 #include "support/case_name.h"
 #include "support/headless_rig.h"
+#include "support/numbered_records.h"
 
 namespace {
 
@@ -219,37 +219,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The listing in-process, on a printer that is a file or a failing command -----------
 
-std::string project_file(const std::string& name) {
-    std::ifstream in(std::string(PROJECT_DATA_DIR) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string record_line(int n) {
-    std::string key = "K" + std::to_string(n);
-    return "known_bios(\"PC " + key + "\",\"B\",\"S\",\"D\",\"" + key +
-           "\",\"FFFF5\",\"01/01/90\",\"FFFFE\",\"FC\",\"FE000\",\"\",\"FE010\",\"\",\"FE020\","
-           "\"\",\"FE030\",\"\",\"FE000\",\"0000\")\r\n";
-}
-
-std::string database(int records) {
-    std::string text;
-    for (int i = 1; i <= records; ++i) {
-        text += record_line(i);
-    }
-    return text + "bios_count(" + std::to_string(records) + ")\r\n";
-}
-
 // QUARVEL started up in a directory of its own, with the printer named in the settings.
 struct Listing {
     explicit Listing(const std::string& printer, int records = 3,
-                     const std::string& screen2 = project_file("quarvel2.scr"))
+                     const std::string& screen2 = test_support::shipped_data_file("quarvel2.scr"))
         : rig(settings(printer)), app(rig.console) {
         setenv("QUARVEL_DATA_DIR", "/nonexistent-quarvel-data", 1);
-        dir.write("quarvel1.scr", project_file("quarvel1.scr"));
+        dir.write("quarvel1.scr", test_support::shipped_data_file("quarvel1.scr"));
         dir.write("quarvel2.scr", screen2);
-        dir.write("quarvel.dba", database(records));
+        dir.write("quarvel.dba", test_support::numbered_database(records));
         quarvel::start_up(app);
     }
     ~Listing() { unsetenv("QUARVEL_DATA_DIR"); }

@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <fstream>
-#include <sstream>
+#include <string>
 
 #include "console/fatal.h"
 #include "support/case_name.h"
@@ -14,21 +13,16 @@ namespace {
 
 using host::BiosKey;
 using test_support::HeadlessRig;
+using test_support::screen_text;
 using test_support::TempDir;
-
-std::string project_file(const std::string& name) {
-    std::ifstream in(std::string(PROJECT_DATA_DIR) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A directory holding the shipped layouts and a database, with no fallback data directory.
 struct DataDir {
     explicit DataDir(const std::string& database) {
         setenv("QUARVEL_DATA_DIR", "/nonexistent-quarvel-data", 1);
-        dir.write("quarvel1.scr", project_file("quarvel1.scr"));
-        dir.write("QUARVEL2.SCR", project_file("quarvel2.scr"));  // DOS names: any case
+        dir.write("quarvel1.scr", test_support::shipped_data_file("quarvel1.scr"));
+        dir.write("QUARVEL2.SCR",
+                  test_support::shipped_data_file("quarvel2.scr"));  // DOS names: any case
         if (!database.empty()) {
             dir.write("quarvel.dba", database);
         }
@@ -172,8 +166,8 @@ TEST(QuarvelStartUp, StartUpFailuresNameTheFile) {
 
 TEST(QuarvelStartUp, DataFilesFallBackToTheDataDirectory) {
     TempDir elsewhere;
-    elsewhere.write("quarvel1.scr", project_file("quarvel1.scr"));
-    elsewhere.write("quarvel2.scr", project_file("quarvel2.scr"));
+    elsewhere.write("quarvel1.scr", test_support::shipped_data_file("quarvel1.scr"));
+    elsewhere.write("quarvel2.scr", test_support::shipped_data_file("quarvel2.scr"));
     elsewhere.write("Quarvel.Dba", two_records + "bios_count(5)\r\n");
     std::string data_dir = elsewhere.path().string();
     TempDir here;
@@ -187,14 +181,6 @@ TEST(QuarvelStartUp, DataFilesFallBackToTheDataDirectory) {
         item += static_cast<char>(rig.keys.shown.at(2, c).ch);
     }
     EXPECT_NE(item.find("and 5 BIOS Database"), std::string::npos) << item;
-}
-
-std::string screen_text(const host::VideoMemory& video, int row, int col, int length) {
-    std::string text;
-    for (int c = col; c < col + length; ++c) {
-        text += static_cast<char>(video.at(row, c).ch);
-    }
-    return text;
 }
 
 bool shows(const host::VideoMemory& video, std::string_view text) {

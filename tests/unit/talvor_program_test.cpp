@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/plain_console.h"
+#include "support/talvor_run_dir.h"
 #include "support/work_dir.h"
 #include "talvor/talvor.h"
 
@@ -28,17 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fixture(const std::string& name) {
-    return fs::path(TEST_FIXTURES_DIR) / "talvor" / name;
-}
-
-class RunDir : public test_support::WorkDir {
-  public:
-    RunDir() : WorkDir("talvor-prog") {}
-    void copy_fixture(const std::string& name) const {
-        fs::copy_file(fixture(name), path() / "QUARVEL.DBA");
-    }
-};
+using RunDir = test_support::TalvorRunDir;
+using test_support::talvor_fixture;
 
 struct ProgramResult {
     int exit_code = -1;
@@ -159,7 +151,7 @@ TEST(TalvorProgram, CompleteRunWritesTheReport) {
     ProgramResult result = run_program(dir);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_TRUE(dir.read("QUARVELS.TXT") ==
-                test_support::read_existing_file(fixture("page_256.txt")));
+                test_support::read_existing_file(talvor_fixture("page_256.txt")));
 }
 
 struct SizeLimitCase {
@@ -185,7 +177,7 @@ TEST_P(TalvorProgramSizeLimit, ReportAtTheFileSizeLimit) {
     EXPECT_TRUE(result.errors.starts_with("talvor: QUARVEL.DBA line ")) << result.errors;
     EXPECT_TRUE(result.errors.ends_with(": " + std::string(c.message) + "\n")) << result.errors;
     EXPECT_EQ(dir.read("QUARVELS.TMP"),
-              test_support::read_existing_file(fixture(std::string(c.database) + ".txt"))
+              test_support::read_existing_file(talvor_fixture(std::string(c.database) + ".txt"))
                   .substr(0, static_cast<std::size_t>(c.limit_bytes)));
     EXPECT_EQ(dir.read("QUARVELS.TXT"), "an older report");
 }

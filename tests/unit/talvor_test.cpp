@@ -21,26 +21,17 @@
 #include "talvor/talvor.h"
 
 #include "support/case_name.h"
+#include "support/talvor_run_dir.h"
 #include "support/work_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fixture(const std::string& name) {
-    return fs::path(TEST_FIXTURES_DIR) / "talvor" / name;
-}
-
 // A temporary directory for one run; the run is told where it is, the test process
 // never changes its own directory.
-class RunDir : public test_support::WorkDir {
-  public:
-    RunDir() : WorkDir("talvor-test") {}
-    void copy_fixture(const std::string& fixture_name, const std::string& as) const {
-        fs::copy_file(fixture(fixture_name), path() / as);
-    }
-    bool exists(const std::string& name) const { return fs::exists(path() / name); }
-};
+using RunDir = test_support::TalvorRunDir;
+using test_support::talvor_fixture;
 
 struct RunResult {
     int exit_code = -1;
@@ -102,7 +93,8 @@ TEST_P(TalvorGolden, ReportMatchesByteForByte) {
     dir.copy_fixture(std::string(c.name) + ".dba", "QUARVEL.DBA");
     RunResult result = run_in(dir);
     EXPECT_EQ(result.exit_code, talvor::exit_complete);
-    std::string expected = test_support::read_existing_file(fixture(std::string(c.name) + ".txt"));
+    std::string expected =
+        test_support::read_existing_file(talvor_fixture(std::string(c.name) + ".txt"));
     ASSERT_FALSE(expected.empty());
     std::string actual = dir.read("QUARVELS.TXT");
     EXPECT_EQ(actual.size(), expected.size());
@@ -133,7 +125,8 @@ TEST(Talvor, DatabaseNameIsFoundInAnyLetterCaseAndAnOldReportIsReplaced) {
     dir.write("Quarvels.Txt", std::string(100000, 'x'));
     RunResult result = run_in(dir);
     EXPECT_EQ(result.exit_code, talvor::exit_complete);
-    EXPECT_EQ(dir.read("Quarvels.Txt"), test_support::read_existing_file(fixture("no_totals.txt")));
+    EXPECT_EQ(dir.read("Quarvels.Txt"),
+              test_support::read_existing_file(talvor_fixture("no_totals.txt")));
     EXPECT_EQ(dir.file_names(), (std::vector<std::string>{"Quarvels.Txt", "quarvel.dba"}));
     EXPECT_EQ(result.errors, "");
 }
@@ -148,7 +141,8 @@ TEST(Talvor, CompleteReportReplacesTheOlderOneAndTheTemporaryName) {
     fs::permissions(dir.path() / "QUARVELS.TXT", fs::perms(0640));
     RunResult result = run_in(dir);
     EXPECT_EQ(result.exit_code, talvor::exit_complete);
-    EXPECT_EQ(dir.read("QUARVELS.TXT"), test_support::read_existing_file(fixture("no_totals.txt")));
+    EXPECT_EQ(dir.read("QUARVELS.TXT"),
+              test_support::read_existing_file(talvor_fixture("no_totals.txt")));
     EXPECT_EQ(fs::status(dir.path() / "QUARVELS.TXT").permissions(), fs::perms(0640));
     EXPECT_EQ(dir.file_names(), (std::vector<std::string>{"QUARVEL.DBA", "QUARVELS.TXT"}));
 }
@@ -237,7 +231,7 @@ TEST_P(TalvorStop, StopsWithTheMessageAndKeepsTheReportSoFar) {
     EXPECT_EQ(result.exit_code, talvor::exit_fatal_stop);
     EXPECT_EQ(result.console, stopped_console(c.shown, c.message));
     EXPECT_EQ(result.errors, std::string(c.error) + "\n");
-    EXPECT_EQ(dir.read("QUARVELS.TMP"), test_support::read_existing_file(fixture(c.report)));
+    EXPECT_EQ(dir.read("QUARVELS.TMP"), test_support::read_existing_file(talvor_fixture(c.report)));
     EXPECT_EQ(dir.read("QUARVELS.TXT"), older_report);
     EXPECT_EQ(result.beeps, 1);
 }
@@ -336,7 +330,7 @@ TEST_P(TalvorBadAddressText, StopsWithTheConversionMessage) {
                           ") to normalized Pointer!";
     EXPECT_EQ(result.console, stopped_console("2", message.substr(0, 80)));
     EXPECT_EQ(dir.read("QUARVELS.TMP"),
-              test_support::read_existing_file(fixture("stop_bad_address.txt")));
+              test_support::read_existing_file(talvor_fixture("stop_bad_address.txt")));
     EXPECT_FALSE(dir.exists("QUARVELS.TXT"));
 }
 
