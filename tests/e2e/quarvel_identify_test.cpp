@@ -44,25 +44,23 @@ std::string database_of(const std::string& lines) {
     return lines + "bios_count(" + std::to_string(count) + ")\r\n";
 }
 
-// A working directory with the shipped layouts and a database, QUARVEL run on `rom`.
-class IdentifyDir {
+// A working directory with the shipped layouts and `database` in place of the shipped
+// one, QUARVEL run on `rom`.
+class IdentifyDir : public test_support::WorkDir {
   public:
-    IdentifyDir(const std::string& rom, const std::string& database) : rom_(rom) {
-        for (const char* name : {"quarvel1.scr", "quarvel2.scr"}) {
-            fs::copy_file(fs::path(PROJECT_DATA_DIR) / name, dir_.path() / name);
-        }
-        dir_.write("quarvel.dba", database);
+    IdentifyDir(const std::string& rom, const std::string& database)
+        : WorkDir("quarvel-identify"), rom_(rom) {
+        add_shipped_data();
+        write("quarvel.dba", database);
     }
     std::string command() const {
         return "sh -c " +
                shell_quote("QUARVEL_DATA_DIR=/nonexistent " + std::string(QUARVEL_BIN) + " --rom " +
                            shell_quote(rom_) + " 2> stderr.txt; echo $? > status.txt");
     }
-    const fs::path& path() const { return dir_.path(); }
 
   private:
     std::string rom_;
-    test_support::WorkDir dir_{"quarvel-identify"};
 };
 
 using test_support::menu_is_up;
@@ -185,7 +183,7 @@ class Identify : public testing::TestWithParam<ImageCase> {
         if (!fs::exists(GetParam().path)) {
             GTEST_SKIP() << GetParam().path
                          << " is not installed (tools/install_deps.sh installs it)";
-        }  // namespace
+        }
     }
 };
 
