@@ -4,6 +4,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "base/ascii.h"
 #include "quarvel/rom_kind.h"
 
 namespace quarvel {
@@ -20,7 +21,7 @@ long text_bytes(const RomImage& rom) {
     long total = 0;
     std::size_t run = 0;
     for (std::uint8_t byte : rom) {
-        if (byte >= 0x20 && byte <= 0x7E) {
+        if (ascii::is_printable(byte)) {
             ++run;
             continue;
         }

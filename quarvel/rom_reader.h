@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
+
 namespace quarvel {
 
 // The ROM segment F000h: byte i is F000h:i.
@@ -41,7 +43,7 @@ inline std::string machine_model_id(const RomImage& rom) {
 // A ROM byte as a machine text character: 20h-7Fh stand for themselves, every other byte
 // shows as FAh (the middle dot).
 constexpr std::uint8_t machine_char(std::uint8_t byte) {
-    return (byte >= 0x20 && byte <= 0x7F) ? byte : std::uint8_t{0xFA};
+    return (ascii::is_printable(byte) || byte == 0x7F) ? byte : std::uint8_t{0xFA};
 }
 
 // The machine text at an address, as long as the record string: that many bytes from

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "base/ascii.h"
+
 namespace host {
 
 namespace {
@@ -168,8 +170,26 @@ char32_t cp437_to_unicode(std::uint8_t byte) {
     return glyphs[byte];
 }
 
+void append_cp437_as_utf8(std::string& out, std::string_view cp437_text, KeptAscii kept) {
+    for (char c : cp437_text) {
+        auto byte = static_cast<std::uint8_t>(c);
+        if (kept == KeptAscii::all ? byte < 0x80 : ascii::is_printable(byte)) {
+            out += c;
+        } else {
+            append_utf8(out, cp437_to_unicode(byte));
+        }
+    }
+}
+
+std::string cp437_to_utf8(std::string_view cp437_text, KeptAscii kept) {
+    std::string out;
+    out.reserve(cp437_text.size());
+    append_cp437_as_utf8(out, cp437_text, kept);
+    return out;
+}
+
 std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point) {
-    if (code_point >= 0x20 && code_point < 0x7F) {
+    if (ascii::is_printable(code_point)) {
         return static_cast<std::uint8_t>(code_point);
     }
     if (code_point < 0xA0) {

@@ -21,6 +21,20 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point);
 // Appends the UTF-8 form of `code_point` to `out`.
 void append_utf8(std::string& out, char32_t code_point);
 
+// Which bytes below 80h a conversion of CP437 text to UTF-8 keeps as they are; every other
+// byte becomes the UTF-8 form of its glyph (cp437_to_unicode).
+enum class KeptAscii {
+    printable,  // 20h-7Eh: a control byte read from a file shows as its glyph and can
+                // never act as a control character or start an escape sequence
+    all,        // 00h-7Fh: only 80h-FFh change (the names of files on the disk)
+};
+
+// A CP437 text in UTF-8, appended to `out`.
+void append_cp437_as_utf8(std::string& out, std::string_view cp437_text,
+                          KeptAscii kept = KeptAscii::printable);
+// A CP437 text in UTF-8.
+std::string cp437_to_utf8(std::string_view cp437_text, KeptAscii kept = KeptAscii::printable);
+
 enum class Utf8Status { character, incomplete, invalid };
 
 // What stands at the start of a UTF-8 text.

@@ -28,17 +28,7 @@ namespace host {
 namespace fs = std::filesystem;
 
 std::string disk_name(std::string_view dos_name) {
-    std::string name;
-    name.reserve(dos_name.size());
-    for (char c : dos_name) {
-        auto byte = static_cast<std::uint8_t>(c);
-        if (byte < 0x80) {
-            name += c;
-        } else {
-            append_utf8(name, cp437_to_unicode(byte));
-        }
-    }
-    return name;
+    return cp437_to_utf8(dos_name, KeptAscii::all);
 }
 
 std::optional<fs::path> find_in_directory(const fs::path& directory, std::string_view name) {

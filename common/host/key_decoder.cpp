@@ -383,7 +383,7 @@ Sequence scan_escape(std::string_view input) {
         }
         return scan_string(input);
     }
-    if (b >= 0x20 && b < 0x7f) {
+    if (ascii::is_printable(b)) {
         return {SeqKind::alt, 2};
     }
     // Esc followed by a control character or non-ASCII byte: a lone Esc, then that key.
@@ -629,7 +629,7 @@ DecodeStep escape_key(std::string_view input, const KeyDecoderConfig& config, bo
         if (!input_complete) {
             return make_need_more();
         }
-        if (input.size() == 2 && byte_at(input, 1) >= 0x20 && byte_at(input, 1) < 0x7f) {
+        if (input.size() == 2 && ascii::is_printable(byte_at(input, 1))) {
             seq = {SeqKind::alt, 2};  // ESC [ or ESC O alone: Alt with that key
         } else {
             return make_swallowed(input.size());

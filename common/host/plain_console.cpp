@@ -159,14 +159,7 @@ base::Result<void> PlainConsole::delivered() const {
 // UTF-8 form of its glyph, so that a control byte taken from a data file can never act
 // as a control character or start an escape sequence.
 void PlainConsole::put_text(std::string_view text) {
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f) {
-            pending_ += c;
-        } else {
-            append_utf8(pending_, cp437_to_unicode(byte));
-        }
-    }
+    append_cp437_as_utf8(pending_, text, KeptAscii::printable);
 }
 
 }  // namespace host

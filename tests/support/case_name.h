@@ -4,17 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <string_view>
+
+#include "base/ascii.h"
 
 namespace test_support {
 
 inline std::string identifier_from(std::string_view text) {
     std::string name;
     for (char c : text) {
-        bool alnum = std::isalnum(static_cast<unsigned char>(c)) != 0;
-        if (alnum) {
+        if (ascii::is_alnum(c)) {
             name += c;
         } else if (!name.empty() && name.back() != '_') {
             name += '_';

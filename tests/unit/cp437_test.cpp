@@ -144,6 +144,38 @@ INSTANTIATE_TEST_SUITE_P(
                     FromUtf8Case{"above_U_10FFFF", "\xF4\x90\x80\x80", "????"}),
     test_support::CaseName());
 
+// CP437 text as UTF-8: printable ASCII stays, every other byte becomes its glyph; for the
+// names of files on the disk only the bytes from 80h on change.
+struct ToUtf8Case {
+    const char* what;
+    std::string cp437;
+    host::KeptAscii kept;
+    std::string utf8;
+};
+
+class Cp437ToUtf8 : public testing::TestWithParam<ToUtf8Case> {};
+
+TEST_P(Cp437ToUtf8, Converts) {
+    EXPECT_EQ(host::cp437_to_utf8(GetParam().cp437, GetParam().kept), GetParam().utf8);
+    std::string appended = "x";
+    host::append_cp437_as_utf8(appended, GetParam().cp437, GetParam().kept);
+    EXPECT_EQ(appended, "x" + GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Cp437ToUtf8,
+    testing::Values(ToUtf8Case{"printable_ascii", " Ab~1.", host::KeptAscii::printable, " Ab~1."},
+                    ToUtf8Case{"accented_letter", "\x82t\x82", host::KeptAscii::printable,
+                               "\xC3\xA9t\xC3\xA9"},
+                    ToUtf8Case{"box_drawing", "\xC9\xCD", host::KeptAscii::printable,
+                               "\xE2\x95\x94\xE2\x95\x90"},
+                    ToUtf8Case{"controls_show_as_glyphs", std::string("\x00\x1b\x7f", 3),
+                               host::KeptAscii::printable, "\x20\xE2\x86\x90\xE2\x8C\x82"},
+                    ToUtf8Case{"file_name_keeps_ascii", std::string("a\x1b\x7f\x82", 4),
+                               host::KeptAscii::all, "a\x1b\x7f\xC3\xA9"},
+                    ToUtf8Case{"empty", "", host::KeptAscii::printable, ""}),
+    test_support::CaseName());
+
 TEST(Cp437Ascii, PrintableAsciiIsItselfAndEverythingIsPrintable) {
     for (int b = 0x20; b < 0x7f; ++b) {
         EXPECT_EQ(cp437_to_ascii(static_cast<std::uint8_t>(b)), static_cast<char>(b));

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -12,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/ascii.h"
 #include "korvath/tree.h"
 #include "korvath/tree_data.h"
 #include "korvath/tree_layout.h"
@@ -506,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P(Places, KorvathTreePlaces, testing::ValuesIn(place_case
                          [](const testing::TestParamInfo<PlaceCase>& case_info) {
                              std::string name;
                              for (char c : std::string(case_info.param.key)) {
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                                 name += ascii::is_alnum(c) ? c : '_';
                              }
                              return name;
                          });

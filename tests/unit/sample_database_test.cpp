@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +24,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/ascii.h"
 #include "host/rom_window.h"
 #include "korvath/tree_data.h"
 #include "quarvel/make_record.h"
@@ -313,7 +313,7 @@ TEST(SampleDatabase, TheTreeRootHasARecord) {
 std::string case_name(const testing::TestParamInfo<ReviewedRow>& case_info) {
     std::string name;
     for (char c : case_info.param.key) {
-        if (std::isalnum(static_cast<unsigned char>(c))) {
+        if (ascii::is_alnum(c)) {
             name += c;
         } else if (c == '&') {
             name += "and";
