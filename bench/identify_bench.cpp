@@ -137,7 +137,8 @@ void identify_program(benchmark::State& state, unsigned threads) {
     state.counters["threads"] =
         threads == 0 ? std::max(1u, std::thread::hardware_concurrency()) : threads;
     state.counters["images_per_s"] = benchmark::Counter(
-        static_cast<double>(c.images.size() * state.iterations()), benchmark::Counter::kIsRate);
+        static_cast<double>(c.images.size() * static_cast<std::size_t>(state.iterations())),
+        benchmark::Counter::kIsRate);
 }
 
 void BM_IdentifyAllImagesOneThread(benchmark::State& state) {

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Checks the style, builds the programs with clang for its stricter warnings, then builds
-# everything and runs every test: once in the optimised build, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Every build treats warnings as errors.
+# Checks the style, builds everything (programs, tests and benchmarks) with clang for its
+# stricter warnings, then builds everything and runs every test: once in the optimised
+# build, once under AddressSanitizer and UndefinedBehaviorSanitizer. Every build treats
+# warnings as errors.
 set -eu
 cd "$(dirname "$0")/.."
 tools/install_deps.sh

@@ -570,7 +570,8 @@ TEST_P(AnsiWriterScrolling, EmulatorShowsRandomlyMovedBands) {
     }
     for (int frame = 0; frame < 80; ++frame) {
         int top = static_cast<int>(random() % host::screen_rows);
-        int bottom = top + static_cast<int>(random() % (host::screen_rows - top));
+        int bottom =
+            top + static_cast<int>(random() % static_cast<unsigned>(host::screen_rows - top));
         int rows = static_cast<int>(random() % 11) - 5;
         host::Cell blank{' ', attr()};
         VideoMemory before = video;

@@ -230,7 +230,8 @@ TEST(ConsoleWriting, ManyLinesAtOnceShowAsWrittenOneByOne) {
         }
         std::string text;
         for (int line = static_cast<int>(random() % 40); line > 0; --line) {
-            int length = static_cast<int>(random() % (random() % 8 == 0 ? 2 * width : width));
+            int length = static_cast<int>(
+                random() % static_cast<unsigned>(random() % 8 == 0 ? 2 * width : width));
             for (int k = 0; k < length; ++k) {
                 text += random() % 20 == 0 ? '\r' : static_cast<char>('a' + random() % 26);
             }

@@ -129,7 +129,8 @@ PlainResult plain_similarity(std::string_view s1, std::string_view s2) {
             long j = r.a2;
             while (j <= r.b2 - best) {
                 long n = 0;
-                while (i + n <= r.b1 && j + n <= r.b2 && s1[i + n] == s2[j + n]) {
+                while (i + n <= r.b1 && j + n <= r.b2 &&
+                       s1[static_cast<std::size_t>(i + n)] == s2[static_cast<std::size_t>(j + n)]) {
                     ++n;
                 }
                 if (n == 0) {
