@@ -43,9 +43,9 @@ case $mode in
         done
         IFS=$old_ifs
         failures=0
+        include='^[[:space:]]*#[[:space:]]*include[[:space:]]*'
         # shellcheck disable=SC2086
-        if grep -n -e '#include *["<]\.\./' -e '#include *["<]common/' -e '#include *["<]/' \
-            "$@" $reached >&2; then
+        if grep -H -n -E "${include}[\"<](\.\./|common/|/)" "$@" $reached >&2; then
             fail_header "the headers above are reached by a path that goes round the include folders"
             failures=1
         fi
@@ -55,7 +55,7 @@ case $mode in
         system="$system|filesystem|fstream|iostream|cstdio|stdio\.h|stdio_ext\.h|cstdlib"
         system="$system|stdlib\.h|cwchar|wchar\.h|clocale|locale\.h"
         # shellcheck disable=SC2086
-        if grep -n -E "#include *<($system)>" "$@" $reached >&2; then
+        if grep -H -n -E "${include}<($system)>" "$@" $reached >&2; then
             fail_header "the system headers above are for the terminal, files, processes or the environment; ask common/console or common/host"
             failures=1
         fi
