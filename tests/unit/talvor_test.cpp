@@ -274,13 +274,15 @@ INSTANTIATE_TEST_SUITE_P(
 // they read TALVOR converts.
 TEST(TalvorLineLength, IsTheOneQuarvelAndKorvathRead) {
     EXPECT_EQ(talvor::line_max, records::line_max_chars);
-    const std::string longest = test_support::read_existing_file(test_support::talvor_fixture("long_line.dba"));
+    const std::string longest =
+        test_support::read_existing_file(test_support::talvor_fixture("long_line.dba"));
     EXPECT_TRUE(records::parse_signature_file(longest, "QUARVEL.DBA"));
     RunDir read;
     read.write("QUARVEL.DBA", longest);
     EXPECT_EQ(run_in(read).exit_code, talvor::exit_complete);
 
-    const std::string too_long = test_support::read_existing_file(test_support::talvor_fixture("stop_long_line.dba"));
+    const std::string too_long =
+        test_support::read_existing_file(test_support::talvor_fixture("stop_long_line.dba"));
     auto refused = records::parse_signature_file(too_long, "QUARVEL.DBA");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message,
