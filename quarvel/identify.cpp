@@ -31,19 +31,6 @@ std::string_view verdict_text(Verdict verdict) {
     return "exact strings, score below 100";
 }
 
-std::string cp437_to_utf8(std::string_view cp437_text) {
-    std::string out;
-    for (char c : cp437_text) {
-        auto byte = static_cast<std::uint8_t>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            out.push_back(c);
-        } else {
-            host::append_utf8(out, host::cp437_to_unicode(byte));
-        }
-    }
-    return out;
-}
-
 std::string json_string(std::string_view cp437_text) {
     std::string out = "\"";
     for (char c : cp437_text) {
@@ -111,16 +98,16 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
 // The facts of an image as lines of the plain report.
 std::string plain_facts(const RomFacts& facts) {
     auto or_none = [](const std::string& text) {
-        return text.empty() ? std::string("none") : cp437_to_utf8(text);
+        return text.empty() ? std::string("none") : host::cp437_to_utf8(text);
     };
     std::string out = "kind: " + std::string(rom_kind_name(facts.kind));
     if (facts.kind != RomKind::system) {
         out += " (" + std::string(rom_kind_note(facts.kind)) + ")";
     }
     out += "\n";
-    out +=
-        "maker: " + (facts.maker.empty() ? std::string("not named") : cp437_to_utf8(facts.maker)) +
-        "\n";
+    out += "maker: " +
+           (facts.maker.empty() ? std::string("not named") : host::cp437_to_utf8(facts.maker)) +
+           "\n";
     out += "version: " + or_none(facts.version.text) + "\n";
     out += "id string: " + or_none(facts.id_string.text);
     if (!facts.id_date.empty()) {
@@ -166,7 +153,7 @@ std::string json_facts(const RomFacts& facts) {
 }
 
 std::string padded(std::string_view text, std::size_t width) {
-    std::string out = cp437_to_utf8(text);
+    std::string out = host::cp437_to_utf8(text);
     if (text.size() < width) {
         out.append(width - text.size(), ' ');
     }
@@ -249,14 +236,15 @@ std::string format_plain_report(const records::SignatureTable& table,
             const records::RecordView record = table.records[match.display_index];
             out += "exact: " + padded(record.bios_sig_file, width) + "  " +
                    std::string(verdict_text(match.verdict)) + "  (CRC " +
-                   cp437_to_utf8(record.crc) + ", ROM " + match.machine_crc + ")  " +
-                   cp437_to_utf8(record.pc) + " | " + cp437_to_utf8(record.bios_id) + "\n";
+                   host::cp437_to_utf8(record.crc) + ", ROM " + match.machine_crc + ")  " +
+                   host::cp437_to_utf8(record.pc) + " | " + host::cp437_to_utf8(record.bios_id) +
+                   "\n";
         }
         for (const RankedRecord& entry : report.best) {
             const records::RecordView record = table.records[entry.display_index];
             out += "best:  " + score_text(entry.score) + "%  " +
-                   padded(entry.bios_sig_file, width) + "  " + cp437_to_utf8(record.pc) + " | " +
-                   cp437_to_utf8(record.bios_id) + "\n";
+                   padded(entry.bios_sig_file, width) + "  " + host::cp437_to_utf8(record.pc) +
+                   " | " + host::cp437_to_utf8(record.bios_id) + "\n";
         }
     }
     return out;

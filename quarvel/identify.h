@@ -72,7 +72,4 @@ std::string json_string(std::string_view cp437_text);
 // that are not UTF-8 as U+FFFD, quotes, backslashes and control characters escaped.
 std::string json_name_string(std::string_view name);
 
-// A text of code page 437 bytes as UTF-8, for a terminal or a pipe.
-std::string cp437_to_utf8(std::string_view cp437_text);
-
 }  // namespace quarvel

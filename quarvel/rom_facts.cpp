@@ -34,9 +34,6 @@ bool is_name_letter(char c) {
 bool is_name_small(char c) {
     return is_lower(c) || (is_cp437_letter(c) && !is_cp437_capital(c));
 }
-bool is_printable(std::uint8_t byte) {
-    return byte >= 0x20 && byte <= 0x7E;
-}
 
 std::string trimmed(std::string_view text) {
     std::size_t first = text.find_first_not_of(' ');
@@ -130,7 +127,7 @@ std::vector<Run> printable_runs(const RomImage& rom) {
         bool inside_word =
             is_cp437_letter(static_cast<char>(byte)) &&
             accented_in_word(static_cast<char>(byte), current.text, at(offset + 1), at(offset + 2));
-        if (is_printable(byte) || inside_word) {
+        if (ascii::is_printable(byte) || inside_word) {
             if (current.text.empty()) {
                 current.offset = static_cast<std::uint16_t>(offset);
             }

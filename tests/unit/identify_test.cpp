@@ -1,6 +1,7 @@
 // quarvel --identify: the same exact matches, verdicts and ranking as menu items 1 and 3
 // show for the same image and database, as plain text and as JSON, with its exit status.
 #include "quarvel/identify.h"
+#include "host/cp437.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -458,15 +459,15 @@ std::string expected_facts(const records::SignatureTable& table,
                      std::to_string(match.score) + " " + std::string(record.crc) + " " +
                      match.machine_crc + " " + (match.crc_equal ? "True" : "False") + " " +
                      std::string(quarvel::verdict_text(match.verdict)) + " | " +
-                     quarvel::cp437_to_utf8(record.pc) + " | " +
-                     quarvel::cp437_to_utf8(record.bios_id) + "\n";
+                     host::cp437_to_utf8(record.pc) + " | " + host::cp437_to_utf8(record.bios_id) +
+                     "\n";
         }
         for (std::size_t i = 0; i < report.best.size(); ++i) {
             const auto& entry = report.best[i];
             const auto& record = table.records[entry.display_index];
             facts += "best " + std::to_string(i + 1) + " " + std::to_string(entry.score) + " " +
-                     entry.bios_sig_file + " | " + quarvel::cp437_to_utf8(record.pc) + " | " +
-                     quarvel::cp437_to_utf8(record.bios_id) + "\n";
+                     entry.bios_sig_file + " | " + host::cp437_to_utf8(record.pc) + " | " +
+                     host::cp437_to_utf8(record.bios_id) + "\n";
         }
     }
     return facts;
