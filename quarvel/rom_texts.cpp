@@ -287,6 +287,14 @@ bool ends_with_copyright_word(std::string_view text) {
 
 std::size_t end_of_text(std::string_view text, std::size_t start) {
     std::size_t end = text.size();
+    // Texts stored one after the other without a separator: the first ends where the
+    // second begins ("(C)1985-1993,AMIAmerican", "Inc.6145F,Northbelt", "1986$DATE").
+    for (std::size_t at = start + 1; at < end; ++at) {
+        if (glue_at(text, at)) {
+            end = at;
+            break;
+        }
+    }
     // A string run on after a word or a full stop, beyond the text's first word: at a known
     // start ("COMPATIBLEIBM IS", "Inc.AMIBIOSP"), or a capitalised word glued to capitals
     // ("BIOSParity").
@@ -409,16 +417,22 @@ std::vector<TextMark> text_marks(std::string_view text) {
         marks.push_back({at, TextKind::copyright});
     }
     if (std::size_t at = low.find("compatib"); at != std::string::npos) {
-        marks.push_back({previous_word(low, word_start(low, at)), TextKind::compatibility});
+        // The word before, and IBM before that: "IBM AT Compatible", "PC Compatible".
+        std::size_t before = previous_word(low, word_start(low, at));
+        std::size_t ibm = previous_word(low, before);
+        bool names_ibm = ibm < before && low.compare(ibm, 4, "ibm ") == 0;
+        marks.push_back({names_ibm ? ibm : before, TextKind::compatibility});
     }
-    // A dotted number without a keyword is a version in a message ("PC BIOS 2.7") or right
-    // after a maker's capitals ("NCR2.3"); in the printable bytes of code ("m0.4", "(8.3")
-    // it is chance.
+    // A dotted number without a keyword is a version right after a maker's capitals
+    // ("NCR2.3") or the word BIOS ("PC BIOS 2.7"); elsewhere it is a size or a value in a
+    // message ("Drive is 1.44MB", "Default value : 30.0 and 0.25"), or chance in the
+    // printable bytes of code ("m0.4", "(8.3").
     VersionSpan version = find_version(low);
     bool after_capitals = false;
     if (version.at != std::string::npos && !version.keyword) {
         std::string_view name = text.substr(version.at, version.number - version.at);
-        after_capitals = name.size() >= 2 && std::all_of(name.begin(), name.end(), is_upper);
+        after_capitals = name.size() >= 2 && std::all_of(name.begin(), name.end(), is_upper) &&
+                         !maker_named_in(name).empty();
         // "DTK/ERSO/BIOS 2.39": the number of a BIOS named right before it.
         std::string_view before = std::string_view(low).substr(0, version.at);
         while (!before.empty() && before.back() == ' ') {
@@ -427,13 +441,19 @@ std::vector<TextMark> text_marks(std::string_view text) {
         after_capitals =
             after_capitals || (before.size() >= 4 && before.substr(before.size() - 4) == "bios");
     }
-    if (version.at != std::string::npos &&
-        (version.keyword || after_capitals || is_message(text))) {
-        // Up to two words of name before the number ("PC BIOS V3.08").
+    if (version.at != std::string::npos && (version.keyword || after_capitals)) {
+        // Up to two words of name before the number ("PC BIOS V3.08"), not past the end of
+        // a clause or sentence ("Quadtel Corp. Version 3.07", "Reserved. Rev:B03") or the
+        // blanks that pad a field ("ARCHE TECHNOLOGIES INC   VER 1.1").
         std::size_t at = version.at;
         for (int words = 0; words < 2 && at > 0; ++words) {
             std::size_t before = previous_word(low, at);
-            bool name = before < at && is_letter(low[before]);
+            std::size_t word_end = at;
+            while (word_end > before && low[word_end - 1] == ' ') {
+                --word_end;
+            }
+            bool name = before < at && is_letter(low[before]) && at - word_end < 3 &&
+                        std::string_view(".,;:").find(low[word_end - 1]) == std::string_view::npos;
             for (const TextMark& other : marks) {
                 name = name && !(other.at >= before && other.at < at);
             }
@@ -498,10 +518,12 @@ bool is_part_number(std::string_view word) {
         return false;
     }
     bool all_digits = digits == word.size();
-    // IBM's part numbers: seven characters, digits but for one or two letters ("61X9266").
-    bool ibm_style =
-        word.size() == 7 && digits >= 5 && std::all_of(word.begin(), word.end(), is_alnum);
-    if (!(all_digits && word.size() >= 7) && !ibm_style && joins == 0) {
+    // IBM's part numbers: seven characters, two digits, a capital and four digits
+    // ("61X9266").
+    bool ibm_style = word.size() == 7 && is_digit(word[0]) && is_digit(word[1]) &&
+                     is_upper(word[2]) && digits == 6;
+    bool number = all_digits && word.size() >= 7;
+    if (!number && !ibm_style && joins == 0) {
         return false;
     }
     if (word.size() == bios_date_chars && is_bios_date(word)) {
@@ -589,11 +611,14 @@ struct MakerName {
 
 // In order of precedence: where a text names two makers, a BIOS maker's core licensed to a
 // board or system maker is named before the licensee ("(C)1993, Intel Corporation" beside
-// "American Megatrends").
+// "American Megatrends"). The short names are those of the facts' table of makers, so that
+// a notice of the maker the facts name is its own.
 constexpr MakerName maker_names[] = {
     {"AMI", "American Megatrends"},
+    {"AMI", "AMERICAN MEGATRENDS"},
     {"AMI", "AMIBIOS"},
     {"AMI", "AMIBOOT"},
+    {"AMI", "A.M.I."},
     {"AMI", "AMI", true},
     {"Award", "Award Software"},
     {"Award", "AWARD SOFTWARE"},
@@ -607,6 +632,24 @@ constexpr MakerName maker_names[] = {
     {"MR BIOS", "MRI", true},
     {"Quadtel", "Quadtel"},
     {"Quadtel", "QUADTEL"},
+    {"SystemSoft", "SystemSoft"},
+    {"Insyde", "Insyde"},
+    {"General Software", "General Software"},
+    {"C&T", "Chips & Technologies"},
+    {"C&T", "Chips and Technologies"},
+    {"C&T", "CHIPS AND TECHNOLOGIES"},
+    {"C&T", "CHIPS SCAT"},
+    {"DTK", "Datatech Enterprises"},
+    {"DTK", "DTK", true},
+    {"DTK", "Datatech"},
+    {"ERSO", "ERSO", true},
+    {"Central Point", "Central Point Software"},
+    {"Patterson Labs", "PattersonLabs"},
+    {"Patterson Labs", "Patterson Lab"},
+    {"GLaBIOS", "GLaBIOS"},
+    {"SeaBIOS", "SeaBIOS"},
+    {"Bochs", "Bochs Project"},
+    {"Bochs", "Bochs"},
     {"Compaq", "COMPAQ"},
     {"Compaq", "Compaq"},
     {"Olivetti", "Olivetti"},
@@ -623,25 +666,28 @@ constexpr MakerName maker_names[] = {
     {"AT&T", "AT&T"},
     {"Amstrad", "Amstrad"},
     {"Amstrad", "AMSTRAD"},
-    {"Chips and Technologies", "Chips & Technologies"},
-    {"Chips and Technologies", "Chips and Technologies"},
-    {"Chips and Technologies", "CHIPS AND TECHNOLOGIES"},
-    {"DTK", "DTK", true},
-    {"DTK", "Datatech"},
-    {"DTK", "ERSO", true},
     {"Commodore", "Commodore"},
     {"Commodore", "COMMODORE"},
-    {"Hewlett-Packard", "Hewlett-Packard"},
-    {"Hewlett-Packard", "HEWLETT-PACKARD"},
+    {"HP", "Hewlett-Packard"},
+    {"HP", "HEWLETT-PACKARD"},
+    {"HP", "Hewlett Packard"},
     {"Samsung", "Samsung"},
     {"Samsung", "SAMSUNG"},
     {"Philips", "Philips"},
     {"Philips", "PHILIPS"},
+    {"Siemens", "Siemens"},
+    {"Siemens", "SIEMENS"},
+    {"Schneider", "Schneider"},
     {"Toshiba", "Toshiba"},
     {"Toshiba", "TOSHIBA"},
     {"Epson", "EPSON"},
     {"Epson", "Epson"},
-    {"Silicon Valley Computer", "Silicon Valley Computer"},
+    {"AST", "AST Research"},
+    {"SVC", "Silicon Valley Computer"},
+    {"ICL", "International Computers Limited"},
+    {"Mylex", "Mylex"},
+    {"Mylex", "MYLEX"},
+    {"GoldStar", "GoldStar"},
     {"Juko", "JUKO"},
     {"Juko", "Juko"},
     {"Faraday", "Faraday"},
@@ -649,9 +695,6 @@ constexpr MakerName maker_names[] = {
     {"NCR", "NCR", true},
     {"Dell", "Dell Computer"},
     {"Dell", "DELL COMPUTER"},
-    {"GLaBIOS", "GLaBIOS"},
-    {"SeaBIOS", "SeaBIOS"},
-    {"Bochs", "Bochs"},
     {"Intel", "Intel Corporation"},
     {"Intel", "Copyright Intel"},
     {"Intel", "INTEL CORPORATION"},
@@ -660,6 +703,20 @@ constexpr MakerName maker_names[] = {
     {"IBM", "IBM CORP"},
     {"IBM", "Copyright IBM"},
     {"IBM", "COPYRIGHT IBM"},
+    // The makers of DOS or BASIC in ROM and of parts whose own code some images hold.
+    {"Microsoft", "Microsoft"},
+    {"Microsoft", "MICROSOFT"},
+    {"Western Digital", "Western Digital"},
+    {"Adaptec", "Adaptec"},
+    {"Future Domain", "Future Domain"},
+    {"Seagate", "Seagate"},
+    {"Xebec", "Xebec"},
+    {"Cirrus Logic", "Cirrus Logic"},
+    {"Tseng", "Tseng"},
+    {"Video Seven", "Video Seven"},
+    {"Paradise", "Paradise"},
+    {"Trident", "Trident"},
+    {"Symbios", "Symbios"},
 };
 
 bool names_at(std::string_view text, const MakerName& name) {
@@ -687,6 +744,135 @@ std::string_view maker_named_in(std::string_view text) {
         }
     }
     return {};
+}
+
+namespace {
+
+// The letters of the word that ends right before `at`: where they begin.
+std::size_t letters_start(std::string_view text, std::size_t at) {
+    while (at > 0 && is_letter(text[at - 1])) {
+        --at;
+    }
+    return at;
+}
+
+// A capital and two lower-case letters at `at`: a capitalised word ("All", "American").
+bool capitalised_word_at(std::string_view text, std::size_t at) {
+    return at + 3 <= text.size() && is_upper(text[at]) && is_lower(text[at + 1]) &&
+           is_lower(text[at + 2]);
+}
+
+bool is_version_keyword(std::string_view word) {
+    std::string low = lower_case(word);
+    for (std::string_view keyword : {"ver", "vers", "version", "rev", "revision", "release"}) {
+        if (low == keyword) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A year, 19xx or 20xx, in the four characters before `at`, no digit before it.
+bool year_before(std::string_view text, std::size_t at) {
+    if (at < 4 || (at > 4 && is_digit(text[at - 5]))) {
+        return false;
+    }
+    std::string_view year = text.substr(at - 4, 4);
+    return std::all_of(year.begin(), year.end(), is_digit) &&
+           (year.substr(0, 2) == "19" || year.substr(0, 2) == "20");
+}
+
+}  // namespace
+
+bool glue_at(std::string_view text, std::size_t at) {
+    if (at == 0 || at >= text.size()) {
+        return false;
+    }
+    const char before = text[at - 1];
+    const char c = text[at];
+    if (c == '$') {
+        return is_alnum(before) || before == '.';
+    }
+    if (!is_alnum(c)) {
+        return false;
+    }
+    std::size_t word = letters_start(text, at);
+    std::string_view letters = text.substr(word, at - word);
+    if (capitalised_word_at(text, at)) {
+        bool lower_word =
+            letters.size() >= 3 && std::all_of(letters.begin(), letters.end(), is_lower);
+        // After capitals, a word of four letters or more: "BIOSux" is one of capitals with
+        // stray letters.
+        bool capitals = letters.size() >= 2 && is_upper(text[at - 1]) && is_upper(text[at - 2]) &&
+                        at + 4 <= text.size() && is_lower(text[at + 3]);
+        if (lower_word || capitals) {
+            return true;
+        }
+    }
+    if (before == '.' && (is_upper(c) || is_digit(c))) {
+        std::size_t stop = letters_start(text, at - 1);
+        std::string_view stopped = text.substr(stop, at - 1 - stop);
+        std::string rest = lower_case(text.substr(at, 19));
+        if (stopped.size() >= 3 && !is_version_keyword(stopped) && rest != "all rights reserved") {
+            return true;
+        }
+    }
+    // A year and capitals: a word of capitals ("1986ALL") or code bytes ("1983PS", "1983I");
+    // a holder's name may follow its year ("1995American Megatrends").
+    if (year_before(text, at) && is_upper(c) && !(at + 1 < text.size() && is_lower(text[at + 1]))) {
+        return true;
+    }
+    if (is_letter(c) && at >= bios_date_chars && is_bios_date(text.substr(at - 8, 8)) &&
+        (at == bios_date_chars || !(is_digit(text[at - 9]) || text[at - 9] == '/'))) {
+        return true;
+    }
+    // A code byte or two glued to the word BIOS at the end of a word: "NuBIOSB".
+    if (is_upper(c) && at >= 4 && text.substr(at - 4, 4) == "BIOS") {
+        std::size_t end = at + 1;
+        if (end < text.size() && is_upper(text[end])) {
+            ++end;
+        }
+        if (end == text.size() || !is_alnum(text[end])) {
+            return true;
+        }
+    }
+    // A maker's name whose last word is a whole word of five letters or more ("Bochs
+    // Project"; "Acer Inc" begins "Acer Incorporated"), and no plural "s".
+    bool plural = c == 's' && (at + 1 == text.size() || !is_letter(text[at + 1]));
+    if (is_lower(c) && !plural) {
+        for (const MakerName& name : maker_names) {
+            std::size_t blank = name.name.rfind(' ');
+            if (blank != std::string_view::npos && name.name.size() - blank - 1 >= 5 &&
+                at >= name.name.size() &&
+                text.substr(at - name.name.size(), name.name.size()) == name.name) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::vector<OffsetRange> foreign_code_ranges(const RomImage& rom) {
+    std::vector<OffsetRange> ranges;
+    constexpr std::uint32_t reset_jump = 0xFFF0;
+    for (std::uint32_t offset = 0; offset + 3 <= reset_jump; offset += 0x200) {
+        std::uint32_t length = rom[offset + 2] * 0x200u;
+        if (rom[offset] == 0x55 && rom[offset + 1] == 0xAA && length > 0 &&
+            offset + length <= reset_jump) {
+            ranges.push_back({offset, offset + length});
+        }
+    }
+    constexpr std::string_view banner = "Personal Computer Basic";
+    constexpr OffsetRange basic{0x6000, 0xE000};
+    auto found =
+        std::search(rom.begin(), rom.end(), banner.begin(), banner.end(),
+                    [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+    if (found != rom.end()) {
+        auto at = static_cast<std::uint32_t>(found - rom.begin());
+        ranges.push_back(at >= basic.begin && at < basic.end ? basic
+                                                             : OffsetRange{at, at + 0x100u});
+    }
+    return ranges;
 }
 
 }  // namespace quarvel

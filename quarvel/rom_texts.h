@@ -109,6 +109,31 @@ bool is_ami_core_id_at(std::string_view text, std::size_t at);
 // that begins with one is a string of its own, whatever stands before it.
 std::size_t known_start_at(std::string_view text, std::size_t at);
 
+// Whether a text of its own begins at `at`, run on to the one before it without a blank
+// between them, as strings stored one after the other read: a capitalised word after a
+// word in lower case ("reservedSystem"), or one of four letters or more after two capitals
+// or more ("AMIAmerican"); a
+// capital or a digit right after the full stop of a word of three letters or more
+// ("Inc.486-BIOS", "Inc.6145F"), unless it begins the notice's "All Rights Reserved" or
+// the word is a version keyword ("Rev.2.1"); two capitals after a year ("1986ALL",
+// "1983PS") and a letter after a date ("01/20/92IBM"); the '$' that ends a DOS string
+// after a letter, digit or full stop ("1986$DATE"); one or two capitals glued to the word
+// BIOS at the end of a word ("NuBIOSB", a code byte); and a lower-case letter right after
+// a maker's name of several words that ends in a whole word ("Bochs Projectno").
+bool glue_at(std::string_view text, std::size_t at);
+
+// A range of offsets in segment F000h, its end excluded.
+struct OffsetRange {
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+};
+
+// The parts of the window whose texts belong to something other than the BIOS: option
+// ROMs (55h AAh and a length in 512-byte blocks, at a 512-byte boundary, ending below the
+// reset jump: a video BIOS, for instance) and IBM's ROM BASIC (F6000h-FDFFFh where its
+// banner stands there, else the 256 bytes from the banner).
+std::vector<OffsetRange> foreign_code_ranges(const RomImage& rom);
+
 // Where the text itself begins in a run of printable bytes (see text_bounds).
 std::size_t start_of_text(std::string_view text);
 
@@ -139,18 +164,19 @@ struct TextMark {
 
 // Where each kind of text begins inside a run, in the order they stand. A run often holds
 // several ("IBM COMPATIBLE 486 BIOS COPYRIGHT Award Software Inc."): the first copyright
-// mark; the word before the one that holds "compatib"; and a version number (find_version)
-// with up to two words of name before it, where a keyword says it is one, it follows a
-// maker's capitals or the word BIOS, or the text is a message.
+// mark; the word before the one that holds "compatib" (with "IBM" before it: "IBM AT
+// Compatible"); and a version number (find_version)
+// with up to two words of name before it (not past a clause's end or padding), where a
+// keyword says it is one or it follows a maker's capitals or the word BIOS.
 std::vector<TextMark> text_marks(std::string_view text);
 
 // A character of a part number: a letter, a digit, '-', '_', '/' or '.'.
 bool is_part_number_char(char c);
 
 // A part number: a word of part-number characters, five or more, with three digits or
-// more, two of them in a row, that is seven or more digits alone (5700051), IBM's seven
-// characters of digits but for one or two letters ("61X9266"), or groups joined by '-' or
-// '_' (40-0100-001259-00101111, 001_01_RICHMOND); a year, a date, a table or a telephone
+// more, two of them in a row, that is seven digits or more alone (5700051), IBM's shape
+// of two digits, a capital and four digits ("61X9266"), or groups joined by '-' or '_'
+// (40-0100-001259-00101111, 001_01_RICHMOND); a year, a date, a table or a telephone
 // number is not one.
 bool is_part_number(std::string_view word);
 
@@ -178,11 +204,11 @@ bool is_bios_date(std::string_view text);
 // letters glued to capitals ("BIOSux") and one character after a sentence ("BIOS. 7").
 TextBounds text_bounds(std::string_view text);
 
-// The BIOS maker a text names, by the short name BIOS makers go by ("AMI", "Award",
-// "Phoenix", "IBM", "Compaq", "MR BIOS", "Quadtel", "Olivetti", ...), or empty when it names
-// none. The first maker of the table named anywhere in the text wins; short names count as
-// whole words only, and IBM only in its own notices ("COPR. IBM", "IBM Corp"), because
-// other makers' texts name IBM for compatibility.
+// The maker a text names, by the short name the image's facts (read_rom_facts) give it
+// ("AMI", "Award", "Phoenix", "IBM", "Compaq", "MR BIOS", "C&T", "HP", "Microsoft", ...),
+// or empty when it names none. The first maker of the table named anywhere in the text
+// wins; short names count as whole words only, and IBM only in its own notices ("COPR.
+// IBM", "IBM Corp"), because other makers' texts name IBM for compatibility.
 std::string_view maker_named_in(std::string_view text);
 
 }  // namespace quarvel
