@@ -33,9 +33,213 @@ struct MarkedTexts {
     }
 };
 
+// The top 8 KiB of a BIOS hold its boot block and entry code, which builds of one BIOS
+// share; the body below changes from build to build.
+constexpr std::uint16_t boot_block_offset = 0xE000;
+
+// The words of a copyright notice that name no holder: its marks and the rights sentence.
+bool is_notice_word(std::string_view word) {
+    std::string low = lower_case(word);
+    for (std::string_view notice : {"copyright", "copr", "c", "all", "rights", "reserved", "by"}) {
+        if (low == notice) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a notice names whose it is: a word of two letters or more besides its marks,
+// years and rights sentence ("(C)1985-1993,AMI"; not "COPYRIGHT (C)", "COPR. 1984").
+bool names_holder(std::string_view notice) {
+    for (std::size_t i = 0; i < notice.size();) {
+        std::size_t end = i;
+        while (end < notice.size() && is_letter(notice[end])) {
+            ++end;
+        }
+        if (end - i >= 2 && !is_notice_word(notice.substr(i, end - i))) {
+            return true;
+        }
+        i = end == i ? i + 1 : end;
+    }
+    return false;
+}
+
+// A number of a notice that is no year: three digits or more that are not 19xx or 20xx
+// (the "6145" of "6145F,Northbelt Parkway", the "33211" of "PO Box 33211").
+bool is_address_number(std::string_view token) {
+    for (std::size_t i = 0; i < token.size();) {
+        std::size_t end = i;
+        while (end < token.size() && is_digit(token[end])) {
+            ++end;
+        }
+        std::string_view digits = token.substr(i, end - i);
+        bool year =
+            digits.size() == 4 && (digits.substr(0, 2) == "19" || digits.substr(0, 2) == "20");
+        if (digits.size() >= 3 && !year) {
+            return true;
+        }
+        i = end == i ? i + 1 : end;
+    }
+    return false;
+}
+
+// Where a copyright notice that begins at `mark` in `run` ends, at most at `end`: after
+// its "All Rights Reserved" and the full stop that ends it; at three blanks that pad it to
+// its field once it names its holder or a year ("COPR. IBM 1981, 1985    PARITY CHECK 1",
+// but "COPYRIGHT (C)   OLIVETTI 1985"); and before an address that follows its holder
+// ("American Megatrends Inc.,6145F,Northbelt Parkway", "Microid Research  PO Box 33211").
+std::size_t notice_end(std::string_view run, std::size_t mark, std::size_t end) {
+    std::string low = lower_case(run);
+    constexpr std::string_view rights = "all rights reserved";
+    if (std::size_t at = low.find(rights, mark); at < end) {
+        std::size_t after = at + rights.size();
+        end = std::min(end, after < run.size() && run[after] == '.' ? after + 1 : after);
+    }
+    for (std::size_t pad = run.find("   ", mark); pad < end; pad = run.find("   ", pad)) {
+        std::string_view before = run.substr(mark, pad - mark);
+        if (names_holder(before) || has_year(before)) {
+            end = pad;
+            break;
+        }
+        while (pad < run.size() && run[pad] == ' ') {
+            ++pad;
+        }
+    }
+    bool holder = false;
+    std::size_t clause = mark;
+    for (std::size_t i = mark; i < end;) {
+        if (!is_alnum(run[i])) {
+            bool separates = run[i] == ',' || run[i] == '.' ||
+                             (run[i] == ' ' && i + 1 < run.size() && run[i + 1] == ' ');
+            if (separates) {
+                clause = i + 1;
+            }
+            ++i;
+            continue;
+        }
+        std::size_t token_end = i;
+        while (token_end < end && is_alnum(run[token_end])) {
+            ++token_end;
+        }
+        std::string_view token = run.substr(i, token_end - i);
+        if (holder && is_address_number(token)) {
+            end = clause;
+            break;
+        }
+        holder = holder || names_holder(token);
+        i = token_end;
+    }
+    while (end > mark && (run[end - 1] == ' ' || run[end - 1] == ',')) {
+        --end;
+    }
+    return end;
+}
+
+// The end of the last clause of `run` that ends after `start` and by `limit`: after a
+// full stop or before a comma or two blanks that a blank or a word follows; `start` when
+// there is none.
+std::size_t clause_end(std::string_view run, std::size_t start, std::size_t limit) {
+    std::size_t end = start;
+    for (std::size_t i = start + 1; i < limit && i + 1 < run.size(); ++i) {
+        if (run[i] == '.' && run[i + 1] == ' ') {
+            end = i + 1;
+        } else if ((run[i] == ',' || (run[i] == ' ' && run[i + 1] == ' ')) && run[i - 1] != ' ') {
+            end = i;
+        }
+    }
+    return end;
+}
+
+// Where the maker's name stands right before a copyright mark in a run, for a notice that
+// names no holder after its mark ("AMIBIOS (C)1985-1991", "NCR COPR. 1984"): the start of
+// the last one to three words before it, words without digits, that name a maker, or
+// `mark` when none does.
+std::size_t holder_before(std::string_view run, std::size_t mark) {
+    std::size_t at = mark;
+    for (int words = 0; words < 3 && at > 0; ++words) {
+        std::size_t before = previous_word(run, at);
+        // A name has no digits: "DTK/ERSO/BIOS 2.39 (C) 1986" is a version before it.
+        std::string_view word = run.substr(before, at - before);
+        if (before >= at || std::any_of(word.begin(), word.end(), is_digit)) {
+            break;
+        }
+        at = before;
+        std::string_view name = run.substr(at, mark - at);
+        if (!maker_named_in(name).empty()) {
+            return at;
+        }
+    }
+    return mark;
+}
+
+// The words that name a program of the BIOS other than itself: its setup, diagnostics or
+// power manager. A version in the same line is the program's.
+bool names_a_program(std::string_view text) {
+    std::string low = lower_case(text);
+    for (std::string_view program :
+         {"setup", "diagnostic", "cmos", "configuration", "program", "utility", "manager"}) {
+        if (low.find(program) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A notice of a program or module of the BIOS rather than of the BIOS itself: a text that
+// names a setup, diagnostics or extension program stands right before it ("Plug and Play
+// BIOS Extensions - Version", "Copyright (C) 1993 Intel Corporation", "Copyright (C)
+// 1993-1994 American Megatrends Inc.").
+bool follows_a_program(const std::vector<RomText>& runs, const RomText& notice) {
+    constexpr std::uint32_t reach_bytes = 0x80;
+    for (const RomText& run : runs) {
+        std::uint32_t end = run.offset + static_cast<std::uint32_t>(run.text.size());
+        if (run.offset < notice.offset && end + reach_bytes >= notice.offset) {
+            std::string_view before = std::string_view(run.text).substr(
+                0, std::min<std::size_t>(run.text.size(), notice.offset - run.offset));
+            std::string low = lower_case(before);
+            if (names_a_program(before) || low.find("extension") != std::string::npos) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The names of standards, whose versions a BIOS states ("SMBIOS 3.0", "APM 1.2"): no
+// version of the BIOS.
+bool names_a_standard(std::string_view word) {
+    std::string low = lower_case(word);
+    for (std::string_view standard :
+         {"smbios", "dmi", "pci", "apm", "acpi", "pnp", "vesa", "vbe", "edd", "usb", "escd"}) {
+        if (low == standard) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The word right before a version's number, or an empty one: "SMBIOS" of "SMBIOS 3.0".
+std::string_view word_before_number(std::string_view text) {
+    VersionSpan version = find_version(lower_case(text));
+    if (version.number == std::string::npos) {
+        return {};
+    }
+    std::size_t end = version.number;
+    while (end > 0 && !is_alnum(text[end - 1])) {
+        --end;
+    }
+    std::size_t start = end;
+    while (start > 0 && is_alnum(text[start - 1])) {
+        --start;
+    }
+    return text.substr(start, end - start);
+}
+
 // The texts of each kind: each run's part from the kind's mark (text_marks) to the next
 // mark. The run is taken from where its text begins, so that a mark is found in a word
-// whose first letter is a stray byte ("oRev 1.00").
+// whose first letter is a stray byte ("oRev 1.00"). A copyright notice ends as notice_end
+// says and begins at the maker's name before its mark where none follows it; a version
+// in a line that names a program of the BIOS, or of a standard, is none of the BIOS's.
 MarkedTexts marked_candidates(const std::vector<RomText>& all_runs) {
     MarkedTexts result;
     for (const RomText& whole_run : all_runs) {
@@ -56,27 +260,44 @@ MarkedTexts marked_candidates(const std::vector<RomText>& all_runs) {
                 }
             }
             end = std::min(end, marks[i].end);
-            // Three blanks in a row pad a text to its field; what follows is another text
-            // ("COPR. IBM 1981, 1985    PARITY CHECK 1").
-            std::size_t padding = run.text.find("   ", marks[i].at);
-            if (kind != TextKind::revision && padding < end) {
+            std::size_t at = marks[i].at;
+            if (kind == TextKind::copyright) {
+                end = notice_end(run.text, at, end);
+                if (!names_holder(std::string_view(run.text).substr(at, end - at))) {
+                    at = holder_before(run.text, at);
+                }
+                // A notice longer than a field ends at a clause within it, not inside a
+                // sentence; without a clause's end it is no field's text.
+                if (end - at > made_text_max_chars) {
+                    end = clause_end(run.text, at, at + made_text_max_chars);
+                    if (end == at) {
+                        continue;
+                    }
+                }
+            } else if (std::size_t padding = run.text.find("   ", at);
+                       kind == TextKind::compatibility && padding < end) {
+                // Three blanks in a row pad a text to its field; what follows is another text.
                 end = padding;
             }
             RomText text = within_bounds(sub_text(
-                run, marks[i].at,
-                whole_words_length(run.text.substr(0, end), marks[i].at, made_text_max_chars)));
+                run, at, whole_words_length(run.text.substr(0, end), at, made_text_max_chars)));
             if (text.text.size() < text_min_chars) {
                 continue;
             }
             int score = 1000 + static_cast<int>(text.text.size());
-            if (kind == TextKind::copyright && has_year(text.text)) {
-                score += 300;
+            if (kind == TextKind::copyright) {
+                score += (has_year(text.text) ? 300 : 0) + (names_holder(text.text) ? 600 : 0);
             }
             if (kind == TextKind::compatibility && text.text.find("IBM") != std::string::npos) {
                 score += 200;
             }
-            if (kind == TextKind::revision && find_version(lower_case(text.text)).keyword) {
-                score += 200;
+            if (kind == TextKind::revision) {
+                std::size_t line = at >= 40 ? at - 40 : 0;
+                if (names_a_program(std::string_view(run.text).substr(line, end - line)) ||
+                    names_a_standard(word_before_number(text.text))) {
+                    continue;
+                }
+                score += find_version(lower_case(text.text)).keyword ? 200 : 0;
             }
             result.of(kind).push_back({text, score});
         }
@@ -84,10 +305,39 @@ MarkedTexts marked_candidates(const std::vector<RomText>& all_runs) {
     return result;
 }
 
+// A group of a part number that shows it is none: a capitalised word of a message or an
+// address ("Suite-120", "Uhr-8742-Fehler"), or an I/O or memory address of three
+// hexadecimal digits or more with its "H" ("378H-IRQ7").
+bool is_foreign_group(std::string_view group) {
+    bool letters = !group.empty() && std::all_of(group.begin(), group.end(), is_letter);
+    bool capitalised = group.size() >= 3 && is_upper(group[0]) &&
+                       std::all_of(group.begin() + 1, group.end(), is_lower);
+    if (letters && capitalised) {
+        return true;
+    }
+    if (group.size() >= 4 && group.back() == 'H') {
+        std::string_view digits = group.substr(0, group.size() - 1);
+        return std::any_of(digits.begin(), digits.end(), is_digit) &&
+               std::all_of(digits.begin(), digits.end(),
+                           [](char c) { return is_digit(c) || (c >= 'A' && c <= 'F'); });
+    }
+    return false;
+}
+
 // Longer part numbers first, and those of groups joined by '-' or '_' before them.
 int part_number_score(std::string_view word) {
     if (word.size() > made_text_max_chars || !is_part_number(word)) {
         return 0;
+    }
+    for (std::size_t i = 0; i < word.size();) {
+        std::size_t end = i;
+        while (end < word.size() && is_alnum(word[end])) {
+            ++end;
+        }
+        if (end > i && is_foreign_group(word.substr(i, end - i))) {
+            return 0;
+        }
+        i = end == i ? i + 1 : end;
     }
     auto joins =
         std::count_if(word.begin(), word.end(), [](char c) { return c == '-' || c == '_'; });
@@ -111,9 +361,35 @@ std::vector<Candidate> part_number_candidates(const std::vector<RomText>& runs) 
             while (end < text.size() && is_part_number_char(text[end])) {
                 ++end;
             }
+            // A word of two texts run together is two words ("Inc.486-BIOS").
+            for (std::size_t at = i + 1; at < end; ++at) {
+                if (glue_at(text, at)) {
+                    end = at;
+                    break;
+                }
+            }
             std::string_view word = std::string_view(text).substr(i, end - i);
-            // A word glued to its neighbours by a letter is not a part number on its own.
-            if (int score = part_number_score(word); score > 0) {
+            // The first word of a message is none: a word of it follows ("101-ROM Error",
+            // "101-I/O ROM Error", "T000384 KB Shadow RAM Good"), but a maker's name or
+            // notice may ("5700051 COPR. IBM", "0003277 NCR COPR. 1984"). Nor is a word
+            // after a copyright mark, which belongs to the notice or its address
+            // ("Norcross,GA-30071").
+            std::string_view next = std::string_view(text).substr(std::min(end + 1, text.size()));
+            std::size_t next_letters = 0;
+            while (next_letters < next.size() && is_letter(next[next_letters])) {
+                ++next_letters;
+            }
+            std::string_view next_word = next.substr(0, next_letters);
+            bool message = end < text.size() && text[end] == ' ' && next_word.size() >= 2 &&
+                           maker_named_in(next_word).empty() &&
+                           copyright_mark(lower_case(next.substr(0, 9))) != 0;
+            std::size_t own_start = 0;  // where the text that holds the word begins
+            for (std::size_t at = 1; at <= i; ++at) {
+                own_start = glue_at(text, at) ? at : own_start;
+            }
+            bool in_notice = copyright_mark(lower_case(std::string_view(text).substr(
+                                 own_start, i - own_start))) != std::string::npos;
+            if (int score = message || in_notice ? 0 : part_number_score(word); score > 0) {
                 // A part number that a copyright notice follows is the ROM's own
                 // ("5700051 COPR. IBM 1981").
                 if (copyright_mark(lower_case(std::string_view(text).substr(end))) <= 2) {
@@ -128,24 +404,20 @@ std::vector<Candidate> part_number_candidates(const std::vector<RomText>& runs) 
     return result;
 }
 
-// The top 8 KiB of a BIOS hold its boot block and entry code, which builds of one BIOS
-// share; the body below changes from build to build.
-constexpr std::uint16_t boot_block_offset = 0xE000;
 constexpr std::size_t message_min_chars = 8;
 
-// The messages of the image (texts that are mostly words, two of them at least), the highest below
-// the boot block first, then those in it.
+// The messages of the image (texts with two words at least, "SMC669 Boot Block FDC
+// IRQ/DRQ"), the highest below the boot block first, then those in it.
 std::vector<Candidate> message_candidates(const std::vector<RomText>& runs) {
     std::vector<Candidate> result;
     for (const RomText& run : runs) {
         if (run.text.size() < message_min_chars || is_doubled(run.text) ||
-            is_table_like(run.text) || !is_message(run.text)) {
+            is_table_like(run.text)) {
             continue;
         }
         RomText text =
             within_bounds(sub_text(run, 0, whole_words_length(run.text, 0, made_text_max_chars)));
-        if (text.text.size() < message_min_chars || !is_message(text.text) ||
-            real_words(text.text) < 2) {
+        if (text.text.size() < message_min_chars || real_words(text.text) < 2) {
             continue;
         }
         int score = text.offset < boot_block_offset ? 100000 + text.offset : text.offset;
@@ -276,20 +548,7 @@ bool holds_at(const RomImage& rom, std::uint16_t offset, std::string_view bytes)
     return true;
 }
 
-// IBM's Cassette BASIC, which IBM's PCs and XTs and some clones carry at F6000h-FDFFFh: its
-// texts are the same in every BIOS that carries it.
-std::optional<Place> rom_basic_place(const RomImage& rom) {
-    constexpr Place basic{0x6000, 0xE000};
-    constexpr std::string_view banner = "Personal Computer Basic";
-    auto begin = rom.begin() + basic.start;
-    auto end = rom.begin() + basic.end;
-    auto found = std::search(begin, end, banner.begin(), banner.end(), [](std::uint8_t a, char b) {
-        return a == static_cast<std::uint8_t>(b);
-    });
-    return found == end ? std::nullopt : std::optional<Place>(basic);
-}
-
-// The places whose texts other BIOSes carry alike.
+// The places whose texts other BIOSes carry alike, or that hold another program's code.
 std::vector<Place> foreign_places(const RomImage& rom) {
     std::vector<Place> places;
     for (const SharedTable& table : shared_tables) {
@@ -298,8 +557,9 @@ std::vector<Place> foreign_places(const RomImage& rom) {
             places.push_back(table.place);
         }
     }
-    if (auto basic = rom_basic_place(rom)) {
-        places.push_back(*basic);
+    // An option ROM's and a ROM BASIC's texts are theirs, not the BIOS's.
+    for (const OffsetRange& range : foreign_code_ranges(rom)) {
+        places.push_back({range.begin, range.end});
     }
     return places;
 }
@@ -353,21 +613,35 @@ std::vector<Candidate> ami_identifiers(const std::vector<RomText>& runs) {
     return result;
 }
 
-// A version text of the BIOS itself rather than of its setup or diagnostics program.
+// A version text that names the BIOS or its maker goes before one that names neither.
 int revision_bonus(std::string_view text, std::string_view maker) {
     std::string low = lower_case(text);
-    int bonus = 0;
-    if (low.find("bios") != std::string::npos ||
-        (!maker.empty() && maker_named_in(text) == maker)) {
-        bonus += 400;
+    bool names_bios =
+        low.find("bios") != std::string::npos || (!maker.empty() && maker_named_in(text) == maker);
+    return names_bios ? 400 : 0;
+}
+
+// The facts' text where it stands as one run of bytes, as a candidate: where the facts
+// put it together from two runs ("Commodore 80386SX BIOS Rev. 1.04" and a part number
+// further on), the part that stands at its address, if that holds its version number
+// still. None for a program's or a standard's version.
+std::vector<Candidate> facts_text(const RomImage& rom, const RomText& text, int score) {
+    if (text.text.empty() || names_a_program(text.text) ||
+        names_a_standard(word_before_number(text.text))) {
+        return {};
     }
-    for (std::string_view other :
-         {"setup", "diagnostic", "configuration", "program", "utility", "manager"}) {
-        if (low.find(other) != std::string::npos) {
-            bonus -= 600;
-        }
+    std::size_t same = 0;
+    while (same < text.text.size() && rom[static_cast<std::uint16_t>(text.offset + same)] ==
+                                          static_cast<std::uint8_t>(text.text[same])) {
+        ++same;
     }
-    return bonus;
+    RomText standing = sub_text(text, 0, same);
+    bool whole = same == text.text.size();
+    if (standing.offset != text.offset ||
+        (!whole && find_version(lower_case(standing.text)).number == std::string::npos)) {
+        return {};
+    }
+    return {{standing, score}};
 }
 
 }  // namespace
@@ -423,17 +697,31 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
         std::string_view maker = maker_named_in(candidate.text.text);
         return !found.maker.empty() && !maker.empty() && maker != found.maker;
     });
-    // IBM's notice, which clones copy, gains nothing over a notice that names no maker.
     for (Candidate& candidate : copyrights) {
-        if (!found.maker.empty() && found.maker != "IBM" &&
-            maker_named_in(candidate.text.text) == found.maker) {
-            candidate.score += 500;
+        if (!found.maker.empty() && maker_named_in(candidate.text.text) == found.maker) {
+            candidate.score += 1500;
+        }
+        if (follows_a_program(runs, candidate.text)) {
+            candidate.score -= 1000;
+        }
+        // Where a BIOS signs on: at the start of its image, or in its top 8 KiB, beside its
+        // entry points.
+        if (candidate.text.offset < range_start + 0x100u ||
+            candidate.text.offset >= boot_block_offset) {
+            candidate.score += 300;
         }
     }
     found.copyright = choose(copyrights);
 
     // The maker's identification line, which the facts name, else a part number.
-    std::vector<Candidate> part_numbers = own_texts(rom, part_number_candidates(runs), places);
+    std::vector<Candidate> part_numbers = part_number_candidates(runs);
+    // A part of the version text is none: the version names the BIOS better.
+    std::erase_if(part_numbers, [&](const Candidate& candidate) {
+        return stands_in(candidate.text, facts.version);
+    });
+    std::vector<Candidate> id_string = facts_text(rom, facts.id_string, 1000);
+    part_numbers.insert(part_numbers.end(), id_string.begin(), id_string.end());
+    part_numbers = own_texts(rom, std::move(part_numbers), places);
     for (Candidate& candidate : part_numbers) {
         if (stands_in(candidate.text, facts.id_string)) {
             candidate.score += 3000;
@@ -441,8 +729,11 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
     }
     found.part_number = choose(part_numbers);
 
-    // The BIOS's own version text, else AMI's core identifier.
-    std::vector<Candidate> revisions = own_texts(rom, std::move(marked.revision), places);
+    // The BIOS's own version text, the facts' first, else AMI's core identifier.
+    std::vector<Candidate> revisions = std::move(marked.revision);
+    std::vector<Candidate> version = facts_text(rom, facts.version, 2000);
+    revisions.insert(revisions.end(), version.begin(), version.end());
+    revisions = own_texts(rom, std::move(revisions), places);
     for (Candidate& candidate : revisions) {
         candidate.score += revision_bonus(candidate.text.text, found.maker);
         if (stands_in(candidate.text, facts.version)) {
@@ -453,6 +744,11 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
     revisions.insert(revisions.end(), identifiers.begin(), identifiers.end());
     found.oem_revision = choose(revisions);
 
+    // A compatibility text says with what: one word alone ("Compatible", a setup option's
+    // value) says nothing.
+    std::erase_if(marked.compatibility, [](const Candidate& candidate) {
+        return candidate.text.text.find(' ') == std::string::npos;
+    });
     std::vector<Candidate> compatibilities =
         own_texts(rom, std::move(marked.compatibility), places);
     found.compatibility = choose(compatibilities);
@@ -504,33 +800,57 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
     return find_signature_texts(rom, range_start, unlike, read_rom_facts(rom, 0, std::nullopt));
 }
 
+namespace {
+
+// Whether `name` holds the maker's name, or its first word as a word of its own ("Quarvel
+// AT BIOS" of "Quarvel Soft"), in any case.
+bool names_word_of(std::string_view name, std::string_view maker) {
+    std::string low = lower_case(name);
+    std::string low_maker = lower_case(maker);
+    if (low.find(low_maker) != std::string::npos) {
+        return true;
+    }
+    std::string first = low_maker.substr(0, low_maker.find(' '));
+    for (std::size_t at = low.find(first); first.size() >= 3 && at != std::string::npos;
+         at = low.find(first, at + 1)) {
+        std::size_t end = at + first.size();
+        if ((at == 0 || !is_letter(low[at - 1])) && (end == low.size() || !is_letter(low[end]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string bios_id_of(const FoundTexts& found, const RomFacts& facts) {
-    // The version text names the BIOS, else the identification line or IBM's part number;
-    // the maker goes first unless the text names it already. Without either, the maker and
-    // the BIOS date, by which makers such as AMI name their cores.
-    auto usable = [](const std::string& text) { return !text.empty() && check_text_rule(text); };
-    std::string name = usable(facts.version.text)         ? facts.version.text
-                       : !found.oem_revision.text.empty() ? found.oem_revision.text
-                       : usable(facts.id_string.text)     ? facts.id_string.text
-                                                          : std::string();
+    // The facts' version names the BIOS, else their identification line, else IBM's part
+    // number; the maker goes first unless the text names it already. Without any, the
+    // maker and the BIOS date, by which makers such as AMI name their cores.
+    auto usable = [](const RomText& text) {
+        return !text.text.empty() && check_text_rule(text.text).has_value();
+    };
+    std::string name = usable(facts.version)     ? facts.version.text
+                       : usable(facts.id_string) ? facts.id_string.text
+                                                 : std::string();
     // IBM names its ROMs by part number ("5700051").
     std::string_view part = found.part_number.text;
     bool ibm_part = part.size() == 7 && std::count_if(part.begin(), part.end(), is_digit) >= 5;
-    if (name.empty() && ibm_part) {
+    if (name.empty() && ibm_part && facts.maker == "IBM") {
         name = found.part_number.text;
     }
     std::string id;
+    const std::string& maker = facts.maker;
     if (name.empty()) {
-        id = !found.maker.empty()            ? found.maker + " BIOS " + found.date.text
+        id = !maker.empty()                  ? maker + " BIOS " + found.date.text
              : !found.copyright.text.empty() ? found.copyright.text
                                              : "BIOS " + found.date.text;
-    } else if (found.maker.empty() || maker_named_in(name) == found.maker ||
-               lower_case(name).find(lower_case(found.maker)) != std::string::npos) {
+    } else if (maker.empty() || maker_named_in(name) == maker || names_word_of(name, maker)) {
         id = name;
     } else {
-        id = found.maker + " " + name;
+        id = maker + " " + name;
     }
-    return database_safe_text(id, made_text_max_chars);
+    return database_name_text(id, made_text_max_chars);
 }
 
 std::string board_bios_date(const FoundTexts& found, const RomFacts& facts) {
@@ -606,6 +926,17 @@ base::Result<void> check_record_key(std::string_view key) {
         }
     }
     return {};
+}
+
+std::string database_name_text(std::string_view text, std::size_t max_chars) {
+    std::string result = database_safe_text(text, max_chars);
+    for (std::size_t i = 1; i + 1 < result.size(); ++i) {
+        auto byte = static_cast<std::uint8_t>(text[i]);
+        if (byte >= 0x80 && byte <= 0xA5 && is_letter(text[i - 1])) {
+            result[i] = text[i];
+        }
+    }
+    return result;
 }
 
 std::string database_safe_text(std::string_view text, std::size_t max_chars) {

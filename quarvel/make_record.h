@@ -57,9 +57,11 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
 FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
                                 std::span<const RomImage> unlike = {});
 
-// The bios_id of a record with these texts: the maker and its version text, else its
-// identification line (or IBM's part number), else the maker and the BIOS date. The facts'
-// version and identification line, where the image has them, go before those found.
+// The bios_id of a record with these texts, from the image's facts: the maker and the
+// facts' version text, else their identification line, else (IBM's) the part number, else
+// the maker and the BIOS date. A version the record builder found itself never names the
+// BIOS here. The accented letters of code page 437 in a name stay ("Peter K\x94hlmann"),
+// as the database file and the programs that show it write them.
 std::string bios_id_of(const FoundTexts& found, const RomFacts& facts);
 
 // The bios_id_date: the board BIOS's own date where the identification line holds one
@@ -91,5 +93,8 @@ base::Result<void> check_record_key(std::string_view key);
 // A text made safe for a database value: bytes outside 20h-7Eh, quotes and backslashes
 // become '_', cut to `max_chars`.
 std::string database_safe_text(std::string_view text, std::size_t max_chars);
+// The same for a name, whose accented letters of code page 437 (80h-A5h) after a letter
+// stay: the database file is in code page 437.
+std::string database_name_text(std::string_view text, std::size_t max_chars);
 
 }  // namespace quarvel

@@ -17,6 +17,7 @@
 #include "quarvel/cli.h"
 #include "quarvel/rom_facts.h"
 #include "quarvel/scoring.h"
+#include "quarvel/text_rule.h"
 #include "records/signature_db.h"
 #include "support/rom_corpus.h"
 #include "support/rom_fixture.h"
@@ -31,7 +32,7 @@ using std::literals::string_view_literals::operator""sv;
 // A small AT BIOS: the texts a real one carries, with code bytes around them.
 RomImage sample_rom() {
     RomImage rom = rom_filled(0x90);
-    put_bytes(rom, 0xE000, "1501476 COPR. IBM 1981, 1985");
+    put_bytes(rom, 0xE000, "1501476 COPR. 1985");
     put_bytes(rom, 0xE020, "\x01\x02IBM COMPATIBLE 286 BIOS COPYRIGHT (C) 1986 Quarvel Soft\x03");
     put_bytes(rom, 0xE080, "\x05Quarvel AT BIOS Version 2.10\x06");
     put_bytes(rom, 0xE0C0,
@@ -51,14 +52,17 @@ TEST(FindSignatureTexts, FindsEachTextByItsShapeAtItsAddress) {
     EXPECT_EQ(found.date.text, "01/10/86");
     EXPECT_EQ(found.part_number.offset, 0xE000);
     EXPECT_EQ(found.part_number.text, "1501476");
-    // Of two notices with a year the longer one.
+    // The whole notice that names its holder, not the bare one beside the part number.
     EXPECT_EQ(found.copyright.offset, 0xE03A);
     EXPECT_EQ(found.copyright.text, "COPYRIGHT (C) 1986 Quarvel Soft");
     EXPECT_EQ(found.compatibility.offset, 0xE022);
     EXPECT_EQ(found.compatibility.text, "IBM COMPATIBLE 286 BIOS");
-    // The number with up to two words of name before it.
-    EXPECT_EQ(found.oem_revision.offset, 0xE089);
-    EXPECT_EQ(found.oem_revision.text, "AT BIOS Version 2.10");
+    // The version the facts read, whole.
+    EXPECT_EQ(found.oem_revision.offset, 0xE081);
+    EXPECT_EQ(found.oem_revision.text, "Quarvel AT BIOS Version 2.10");
+    EXPECT_EQ(found.maker, "Quarvel Soft");
+    quarvel::RomFacts facts = quarvel::read_rom_facts(rom, 0, std::nullopt);
+    EXPECT_EQ(quarvel::bios_id_of(found, facts), "Quarvel AT BIOS Version 2.10");
 }
 
 TEST(FindSignatureTexts, NeverTakesAQuoteOrABackslash) {
@@ -105,7 +109,7 @@ TEST(FindSignatureTexts, TakesNoTextOfARomBasic) {
     put_bytes(rom, 0x6040, "\x01Version C1.10 Copyright IBM Corp 1981\x01");
     quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0x6000);
     EXPECT_EQ(found.copyright.text, "COPYRIGHT (C) 1986 Quarvel Soft");
-    EXPECT_EQ(found.oem_revision.text, "AT BIOS Version 2.10");
+    EXPECT_EQ(found.oem_revision.text, "Quarvel AT BIOS Version 2.10");
 }
 
 TEST(FindSignatureTexts, AFixedTablesPlaceHoldsTextsWhereTheTableIsNot) {
@@ -128,6 +132,112 @@ TEST(FindSignatureTexts, TheCopyrightIsTheOwnMakersNotice) {
     quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0xE000);
     EXPECT_EQ(found.maker, "AMI");
     EXPECT_EQ(found.copyright.text.find("Phoenix"), std::string::npos) << found.copyright.text;
+}
+
+// The maker a notice names is the one the facts name in the facts' own words, so that the
+// notice of a maker the facts call "C&T" or "HP" is the BIOS's own.
+struct OwnNoticeCase {
+    std::string name;
+    std::string notice;
+    std::string maker;  // as the facts name it
+};
+void PrintTo(const OwnNoticeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+class OwnNotice : public testing::TestWithParam<OwnNoticeCase> {};
+TEST_P(OwnNotice, IsTheNoticeOfTheMakerTheFactsName) {
+    RomImage rom = rom_filled(0x90);
+    put_bytes(rom, 0xE000, "\x01" + GetParam().notice + "\x01");
+    put_bytes(rom, 0xFFF0,
+              "\xEA\x5B\xE0\x00\xF0"
+              "01/10/90\x00\xFC\x00"sv);
+    quarvel::RomFacts facts = quarvel::read_rom_facts(rom, 0, std::nullopt);
+    EXPECT_EQ(facts.maker, GetParam().maker);
+    EXPECT_EQ(quarvel::maker_named_in(GetParam().notice), GetParam().maker);
+    EXPECT_EQ(quarvel::find_signature_texts(rom, 0xE000, {}, facts).copyright.text,
+              GetParam().notice);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Makers, OwnNotice,
+    testing::Values(
+        OwnNoticeCase{"ChipsAndTechnologies",
+                      "(C)Copyright Chips & Technologies, Inc. 1990, All Rights Reserved", "C&T"},
+        OwnNoticeCase{"HewlettPackard", "Copyright (C) 1992 Hewlett-Packard Company", "HP"},
+        OwnNoticeCase{"SiliconValleyComputer",
+                      "(C)Copyright Silicon Valley Computer 1990 thru 1992 All Rights Reserved",
+                      "SVC"}),
+    [](const testing::TestParamInfo<OwnNoticeCase>& case_info) { return case_info.param.name; });
+
+// Another maker's notice in the image (a DOS in ROM, a module's) is not the BIOS's, and a
+// notice is whole: with the name before a bare mark, not a fragment of it.
+TEST(FindSignatureTexts, TheCopyrightIsNeitherAnotherMakersNorAFragment) {
+    RomImage rom = rom_filled(0x90);
+    put_bytes(rom, 0x2000, "\r\nCopyright 1981,82,83 Microsoft Corp.\r\n$");
+    put_bytes(rom, 0xC000,
+              "\x01"
+              "Copyright (C) 1984,1985 Phoenix Software Associates Ltd.\x01");
+    put_bytes(rom, 0xD000,
+              "\x01"
+              "COPYRIGHT (C)\x01");
+    put_bytes(rom, 0xFFF0,
+              "\xEA\x5B\xE0\x00\xF0"
+              "01/10/87\x00\xFF\x00"sv);
+    quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0);
+    EXPECT_EQ(found.maker, "Phoenix");
+    EXPECT_EQ(found.copyright.text, "Copyright (C) 1984,1985 Phoenix Software Associates Ltd.");
+
+    RomImage ami = rom_filled(0x90);
+    put_bytes(ami, 0xD000,
+              "\x01"
+              "AMIBIOS (C)1985-1991\r\n");
+    put_bytes(ami, 0xFFF0,
+              "\xEA\x5B\xE0\x00\xF0"
+              "07/25/94\x00\xFC\x00"sv);
+    EXPECT_EQ(quarvel::find_signature_texts(ami, 0).copyright.text, "AMIBIOS (C)1985-1991");
+}
+
+// The texts of an option ROM inside the image (a video BIOS) are that ROM's.
+TEST(FindSignatureTexts, TakesNoTextOfAnOptionRom) {
+    RomImage rom = sample_rom();
+    put_bytes(rom, 0x0000, "\x55\xAA\x30\xE9"sv);
+    put_bytes(rom, 0x0010,
+              "\x01"
+              "VGA Compatible BIOS (340-005-11) Copyright 1991 Quarvel VGA\x01");
+    quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0);
+    EXPECT_EQ(found.copyright.text, "COPYRIGHT (C) 1986 Quarvel Soft");
+    EXPECT_EQ(found.compatibility.text, "IBM COMPATIBLE 286 BIOS");
+    EXPECT_EQ(found.part_number.text, "1501476");
+}
+
+// The bios_id names the BIOS by the facts: their version, else their identification line,
+// else the maker and the date; never a version the builder found that the facts do not
+// hold (a setup program's), and the accented letters of a maker's name stay.
+TEST(BiosId, ComesFromTheFacts) {
+    quarvel::FoundTexts found;
+    found.date = {0xFFF5, "12/15/87"};
+    found.oem_revision = {0xE000, "CMOS Setup Version 1.01"};
+    quarvel::RomFacts facts;
+    facts.maker = "AMI";
+    EXPECT_EQ(quarvel::bios_id_of(found, facts), "AMI BIOS 12/15/87");
+    facts.id_string = {0x8078, "40-0101-001107-00001111-060692-OPWB4SXB"};
+    EXPECT_EQ(quarvel::bios_id_of(found, facts), "AMI 40-0101-001107-00001111-060692-OPWB4SXB");
+    facts.version = {0x8150, "BIOS Version 1.02"};
+    EXPECT_EQ(quarvel::bios_id_of(found, facts), "AMI BIOS Version 1.02");
+    facts.version = {0x8150, "AMIBIOS 6.26"};
+    EXPECT_EQ(quarvel::bios_id_of(found, facts), "AMIBIOS 6.26");
+
+    quarvel::RomFacts named;
+    named.maker = "Peter K\x94hlmann";
+    named.version = {0xE955, "V20-BIOS Version 3.75 c't"};
+    found.maker = named.maker;
+    EXPECT_EQ(quarvel::bios_id_of(found, named), "Peter K\x94hlmann V20-BIOS Version 3.75 c't");
+    EXPECT_TRUE(quarvel::check_text_rule(quarvel::bios_id_of(found, named)));
+
+    quarvel::RomFacts ibm;
+    ibm.maker = "IBM";
+    found.maker = "IBM";
+    found.part_number = {0xE000, "5700051"};
+    EXPECT_EQ(quarvel::bios_id_of(found, ibm), "IBM 5700051");
 }
 
 // An image alone: a field without a text of its shape stays empty. With images it must not
@@ -164,8 +274,11 @@ TEST(FindSignatureTexts, MessagesStandInOnlyToTellImagesApart) {
     EXPECT_EQ(moved.oem_revision.text, "Quarvel BIOS Version 1.10");
 }
 
-// A number with a dot and no "version" or "rev" before it is a revision in a message or
-// right after a maker's capitals, not in the printable bytes that code leaves.
+// A number with a dot and no "version" or "rev" before it is a revision right after a
+// maker's capitals or the word BIOS, not in the printable bytes that code leaves nor a
+// size or value in a message; a version of the BIOS's setup, diagnostics or power manager
+// or of a standard is none of the BIOS's. (The image's facts here name no version, so that
+// the builder's own reading is seen.)
 struct RevisionCase {
     std::string name;
     std::string run;
@@ -179,7 +292,9 @@ TEST_P(RevisionShape, IsADottedNumberInWordsOrAfterAMakersCapitals) {
     RomImage rom = rom_filled(0x90);
     put_bytes(rom, 0xE000, "\x01" + GetParam().run + "\x01");
     put_bytes(rom, 0xFFF5, "01/10/86");
-    quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0xE000);
+    quarvel::RomFacts facts = quarvel::read_rom_facts(rom, 0, std::nullopt);
+    facts.version = {};
+    quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0xE000, {}, facts);
     if (GetParam().revision.empty()) {
         EXPECT_EQ(found.oem_revision.text, "");
     } else {
@@ -188,14 +303,25 @@ TEST_P(RevisionShape, IsADottedNumberInWordsOrAfterAMakersCapitals) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Runs, RevisionShape,
-    testing::Values(RevisionCase{"InAMessage", "Quarvel PC BIOS 2.7 ready", "PC BIOS 2.7"},
-                    RevisionCase{"AfterAMakersCapitals", "NCR2.3", "NCR2.3"},
-                    RevisionCase{"WithAKeyword", "x%Rev 3.1#q", ""},
-                    RevisionCase{"AfterTheWordBios", "DTK/ERSO/BIOS 2.39 (C) 1986",
-                                 "DTK/ERSO/BIOS 2.39"},
-                    RevisionCase{"KeywordAndNumber", "Rev 3.1", "Rev 3.1"},
-                    RevisionCase{"InCodeBytes", "x%m0.4#q", ""},
-                    RevisionCase{"AfterOneLetter", "M4.5", ""}),
+    testing::Values(
+        RevisionCase{"AfterTheWordBiosInAMessage", "Quarvel PC BIOS 2.7 ready", "PC BIOS 2.7"},
+        RevisionCase{"AfterAMakersCapitals", "NCR2.3", "NCR2.3"},
+        RevisionCase{"AfterOtherCapitals", "GEW1.2", ""},
+        RevisionCase{"SizeInAMessage", "Floppy Disk Drive  is 1.44MB", ""},
+        RevisionCase{"ValueInAHelpText", "Default value : 30.0 and 0.25", ""},
+        RevisionCase{"OptionList", "CLKI/2.5", ""},
+        RevisionCase{"CodeAfterAnIret", "ALALS-1.1P", ""},
+        RevisionCase{"SetupProgram", "CMOS Setup Version 1.01", ""},
+        RevisionCase{"SetupProgramBeforeTheNumber", "EXTENDED CMOS SETUP PROGRAM Ver - 1.53", ""},
+        RevisionCase{"Diagnostics", "Resident Diagnostics Ver. 1.13,", ""},
+        RevisionCase{"PowerManager", "SIS Power Manager Ver. 2.0B", ""},
+        RevisionCase{"Standard", "SMBIOS 3.0", ""},
+        RevisionCase{"NotPastAClause", "Quadtel Corp. Version 3.07.", "Version 3.07."},
+        RevisionCase{"NotPastPadding", "ARCHE TECHNOLOGIES INC   VER 1.1", "VER 1.1"},
+        RevisionCase{"WithAKeyword", "x%Rev 3.1#q", ""},
+        RevisionCase{"AfterTheWordBios", "DTK/ERSO/BIOS 2.39 (C) 1986", "DTK/ERSO/BIOS 2.39"},
+        RevisionCase{"KeywordAndNumber", "Rev 3.1", "Rev 3.1"},
+        RevisionCase{"InCodeBytes", "x%m0.4#q", ""}, RevisionCase{"AfterOneLetter", "M4.5", ""}),
     [](const testing::TestParamInfo<RevisionCase>& case_info) { return case_info.param.name; });
 
 // Where a found text really begins and ends inside its run of printable bytes: a
@@ -306,12 +432,36 @@ INSTANTIATE_TEST_SUITE_P(
                         &quarvel::FoundTexts::oem_revision},
         FieldBoundsCase{"RevisionAfterALowerCaseLetter", "oRev 1.00", 0xE002, "Rev 1.00",
                         &quarvel::FoundTexts::oem_revision},
-        FieldBoundsCase{"LongNoticeCutAtAWord",
-                        "Copyright (C) 1990 Quarvel Project, All Rights Reserved, 1 Long Street, "
+        FieldBoundsCase{"NoticeEndsAtItsRights",
+                        "Copyright (C) 1990 Quarvel Project, All Rights Reserved. 1 Long Street, "
                         "Somewhere Town",
-                        0xE001,
-                        "Copyright (C) 1990 Quarvel Project, All Rights Reserved, 1 Long Street",
+                        0xE001, "Copyright (C) 1990 Quarvel Project, All Rights Reserved.",
                         &quarvel::FoundTexts::copyright},
+        FieldBoundsCase{"LongNoticeCutAtAClause",
+                        "Copyright (C) 1990 Quarvel Project of Somewhere Town, in the Land of "
+                        "Long Names beyond the Hills",
+                        0xE001, "Copyright (C) 1990 Quarvel Project of Somewhere Town",
+                        &quarvel::FoundTexts::copyright},
+        FieldBoundsCase{"NoticeBeforeAnAddress",
+                        "(C)1985-1995American Megatrends, Inc.6145F,Northbelt Parkway,Norcross",
+                        0xE001, "(C)1985-1995American Megatrends, Inc.",
+                        &quarvel::FoundTexts::copyright},
+        FieldBoundsCase{"NoticeBeforeAnAddressAfterAComma",
+                        "(C)1985-1992 American Megatrends Inc.,6145F,Northbelt Parkway", 0xE001,
+                        "(C)1985-1992 American Megatrends Inc.", &quarvel::FoundTexts::copyright},
+        FieldBoundsCase{"NoticeRunOnToAnotherText",
+                        "(C)1985-1993,AMIAmerican Megatrends Inc.,All Rights Reserved.", 0xE001,
+                        "(C)1985-1993,AMI", &quarvel::FoundTexts::copyright},
+        FieldBoundsCase{"NoticeBeforeADosStringsEnd", "COPYRIGHT 1986$DATE : 05/20/1986$", 0xE001,
+                        "COPYRIGHT 1986", &quarvel::FoundTexts::copyright},
+        FieldBoundsCase{"NoticePaddedAfterItsMark", "COPYRIGHT (C)   OLIVETTI 1985   ", 0xE001,
+                        "COPYRIGHT (C)   OLIVETTI 1985", &quarvel::FoundTexts::copyright},
+        FieldBoundsCase{"HolderBeforeABareNotice", "AMIBIOS (C)1985-1991", 0xE001,
+                        "AMIBIOS (C)1985-1991", &quarvel::FoundTexts::copyright},
+        FieldBoundsCase{"CodeBytesAfterAYear", "COPR. IBM 1981,1983PS", 0xE001,
+                        "COPR. IBM 1981,1983", &quarvel::FoundTexts::copyright},
+        FieldBoundsCase{"CompatibilityWithItsIbm", "IBM AT Compatible Phoenix NuBIOSB", 0xE001,
+                        "IBM AT Compatible Phoenix NuBIOS", &quarvel::FoundTexts::compatibility},
         FieldBoundsCase{"IdentifierInARunOfCode", "AMIBIOSC0626y8", 0xE001, "AMIBIOSC0626",
                         &quarvel::FoundTexts::oem_revision},
         FieldBoundsCase{"Copyright", "xCopyright (C) 1991 Quarvel Project.r", 0xE002,

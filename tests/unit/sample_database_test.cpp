@@ -411,7 +411,9 @@ TEST(SampleDatabase, EveryImageOfTheCollectionIsKnownExactly) {
 
 // No text of a record stands at its place in a BIOS of another maker: the video parameter
 // table, the ROM BASIC and copyright notices that clones copied are no texts of the BIOS's
-// own. The maker of an image is the one its facts name, as the record builder takes it.
+// own. The maker of an image is the one its facts name, as the record builder takes it;
+// the record of an image whose facts name no maker is checked against the images of every
+// maker.
 TEST(SampleDatabase, NoTextStandsAtItsPlaceInAnotherMakersBios) {
     std::vector<test_support::CorpusImage> images = test_support::shared_rom_images();
     if (images.empty()) {
@@ -439,7 +441,7 @@ TEST(SampleDatabase, NoTextStandsAtItsPlaceInAnotherMakersBios) {
     for (const Known& own : known) {
         for (const quarvel::ExactMatch& match : quarvel::exact_matches(table, own.rom)) {
             const records::RecordView record = table.records[match.index];
-            if (!match.crc_equal || own.maker.empty()) {
+            if (!match.crc_equal) {
                 continue;
             }
             for (const auto& [address, text] :
@@ -448,7 +450,8 @@ TEST(SampleDatabase, NoTextStandsAtItsPlaceInAnotherMakersBios) {
                   std::pair{&record.addr_copyright, &record.copyright},
                   std::pair{&record.addr_oem_revision, &record.oem_revision}}) {
                 // A maker's own notice stands in the clones that copied it.
-                if (text->empty() || quarvel::maker_named_in(*text) == own.maker) {
+                if (text->empty() ||
+                    (!own.maker.empty() && quarvel::maker_named_in(*text) == own.maker)) {
                     continue;
                 }
                 for (const Known& other : known) {
