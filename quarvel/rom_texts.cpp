@@ -817,13 +817,19 @@ bool glue_at(std::string_view text, std::size_t at) {
             return true;
         }
     }
-    // A year and capitals: a word of capitals ("1986ALL") or code bytes ("1983PS", "1983I");
-    // a holder's name may follow its year ("1995American Megatrends").
-    if (year_before(text, at) && is_upper(c) && !(at + 1 < text.size() && is_lower(text[at + 1]))) {
+    // A year and capitals: a word of capitals ("1986ATARI") or code bytes ("1983PS", "1983I");
+    // a holder's name ("1995American Megatrends") or the rights may follow its year.
+    if (year_before(text, at) && is_upper(c) && !(at + 1 < text.size() && is_lower(text[at + 1])) &&
+        lower_case(text.substr(at, 19)) != "all rights reserved") {
         return true;
     }
     if (is_letter(c) && at >= bios_date_chars && is_bios_date(text.substr(at - 8, 8)) &&
         (at == bios_date_chars || !(is_digit(text[at - 9]) || text[at - 9] == '/'))) {
+        return true;
+    }
+    // AMI's names of its BIOS begin a word: "OSPAMIBOOT ROM".
+    if (is_letter(before) &&
+        (text.compare(at, 7, "AMIBIOS") == 0 || text.compare(at, 7, "AMIBOOT") == 0)) {
         return true;
     }
     // A code byte or two glued to the word BIOS at the end of a word: "NuBIOSB".

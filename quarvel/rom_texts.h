@@ -115,11 +115,12 @@ std::size_t known_start_at(std::string_view text, std::size_t at);
 // or more ("AMIAmerican"); a
 // capital or a digit right after the full stop of a word of three letters or more
 // ("Inc.486-BIOS", "Inc.6145F"), unless it begins the notice's "All Rights Reserved" or
-// the word is a version keyword ("Rev.2.1"); two capitals after a year ("1986ALL",
-// "1983PS") and a letter after a date ("01/20/92IBM"); the '$' that ends a DOS string
-// after a letter, digit or full stop ("1986$DATE"); one or two capitals glued to the word
-// BIOS at the end of a word ("NuBIOSB", a code byte); and a lower-case letter right after
-// a maker's name of several words that ends in a whole word ("Bochs Projectno").
+// the word is a version keyword ("Rev.2.1"); capitals after a year ("1983PS", "1983I"),
+// but for the notice's "ALL RIGHTS RESERVED", and a letter after a date ("01/20/92IBM"); the '$'
+// that ends a DOS string after a letter, digit or full stop ("1986$DATE"); AMI's AMIBIOS or
+// AMIBOOT after a letter ("OSPAMIBOOT"); one or two capitals glued to the word BIOS at the
+// end of a word ("NuBIOSB", a code byte); and a lower-case letter
+// right after a maker's name of several words that ends in a whole word ("Bochs Projectno").
 bool glue_at(std::string_view text, std::size_t at);
 
 // A range of offsets in segment F000h, its end excluded.

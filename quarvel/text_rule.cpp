@@ -493,8 +493,14 @@ bool goes_on_after(std::string_view text, std::string_view rest) {
     if (!is_alnum(last) || !is_alnum(next)) {
         return false;
     }
-    // The bytes after it are a text of their own run on to it.
+    // The bytes after it are a text of their own run on to it, or it ends a copyright
+    // notice's sentence ("ALL RIGHTS RESERVEDATARI PC").
     if (std::string joined = std::string(text) + std::string(rest); glue_at(joined, text.size())) {
+        return false;
+    }
+    constexpr std::string_view rights = "all rights reserved";
+    if (text.size() >= rights.size() &&
+        lower_case(text.substr(text.size() - rights.size())) == rights) {
         return false;
     }
     if (is_upper(next) && (is_lower(last) || (rest.size() > 1 && is_lower(rest[1])))) {

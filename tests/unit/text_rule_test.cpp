@@ -67,9 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"capital_after_a_full_stop", "(C)1994 American Megatrends Inc.486-BIOS", false},
         RuleCase{"address_after_a_full_stop", "American Megatrends, Inc.6145F,Northbelt Parkway",
                  false},
-        RuleCase{"capitals_after_a_year", "Award Software Inc. 1986ALL RIGHTS RESERVEDATARI PC",
-                 false},
+        RuleCase{"capitals_after_a_year", "Award Software Inc. 1986ATARI PC", false},
+        RuleCase{"rights_after_a_year", "(C)COPYRIGHT  1986ALL RIGHTS RESERVED.", true},
         RuleCase{"text_after_a_date", "01/20/92IBM COMPATIBLE", false},
+        RuleCase{"ami_name_after_letters", "OSPAMIBOOT ROM", false},
         RuleCase{"end_of_a_dos_string", "COPYRIGHT 1986$DATE : 05/20/1986$ENVIROMENT", false},
         RuleCase{"lower_case_after_a_makers_name",
                  "(c) 2001-2021  The Bochs Projectno PCI device with class code", false},
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlacedCase{"code_byte_left_behind", "IBM AT Compatible ", "Phoenix NuBIOS", "B\xe8\x04",
                    true},
         PlacedCase{"year_before_capitals_glued", "", "COPR. IBM 1981,1983", "PS\x06", true},
-        PlacedCase{"text_after_a_glued_year", "Inc. 1986", "ALL RIGHTS RESERVED", "\r\n", true},
+        PlacedCase{"text_after_a_glued_year", "Inc. 1986", "ATARI PC", "\r\n", true},
         PlacedCase{"glued_text_after_a_name", "AMI", "American Megatrends Inc.", "", true}),
     test_support::CaseName());
 
