@@ -263,6 +263,8 @@ MarkedTexts marked_candidates(const std::vector<RomText>& all_runs) {
             std::size_t at = marks[i].at;
             if (kind == TextKind::copyright) {
                 end = notice_end(run.text, at, end);
+                // Where another text is glued to it ("The Bochs Projectno PCI device").
+                end = at + end_of_text(std::string_view(run.text).substr(at, end - at), 0);
                 if (!names_holder(std::string_view(run.text).substr(at, end - at))) {
                     at = holder_before(run.text, at);
                 }
@@ -306,9 +308,15 @@ MarkedTexts marked_candidates(const std::vector<RomText>& all_runs) {
 }
 
 // A group of a part number that shows it is none: a capitalised word of a message or an
-// address ("Suite-120", "Uhr-8742-Fehler"), or an I/O or memory address of three
-// hexadecimal digits or more with its "H" ("378H-IRQ7").
+// address ("Suite-120", "Uhr-8742-Fehler"), a speed or size ("486DX2-50MHz"), or an I/O
+// or memory address of three hexadecimal digits or more with its "H" ("378H-IRQ7").
 bool is_foreign_group(std::string_view group) {
+    for (std::string_view unit : {"MHz", "KB", "MB", "Mb", "Kb"}) {
+        if (group.size() > unit.size() && group.substr(group.size() - unit.size()) == unit &&
+            is_digit(group[group.size() - unit.size() - 1])) {
+            return true;
+        }
+    }
     bool letters = !group.empty() && std::all_of(group.begin(), group.end(), is_letter);
     bool capitalised = group.size() >= 3 && is_upper(group[0]) &&
                        std::all_of(group.begin() + 1, group.end(), is_lower);
@@ -344,9 +352,46 @@ int part_number_score(std::string_view word) {
     return 1000 + static_cast<int>(word.size() + 20 * static_cast<std::size_t>(joins));
 }
 
-std::vector<Candidate> part_number_candidates(const std::vector<RomText>& runs) {
+// Whether a run holds a word that begins with `prefix`.
+bool holds_word_beginning(std::string_view text, std::string_view prefix) {
+    for (std::size_t at = text.find(prefix); at != std::string_view::npos;
+         at = text.find(prefix, at + 1)) {
+        if (at == 0 || !is_alnum(text[at - 1])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An entry of a list of choices (a setup option's values, a table of disk or processor
+// types): a run a few bytes before or after it holds a word that begins as it does, or
+// begins as its own run does ("486DX2-WB" beside "486DX4-WB", "LXT-200A" beside
+// "LXT-535A", "QUANTUM LP52A  950509105" beside "QUANTUM LP84A  9808094XX").
+bool is_list_entry(const std::vector<RomText>& runs, std::size_t r, std::string_view word) {
+    constexpr std::uint32_t reach_bytes = 16;
+    std::string_view prefix = word.substr(0, 3);
+    const RomText& run = runs[r];
+    for (std::size_t n : {r - 1, r + 1}) {
+        if (n >= runs.size()) {
+            continue;  // r - 1 wraps around for the first run
+        }
+        const RomText& other = runs[n];
+        std::uint32_t gap = n < r ? run.offset - (other.offset + other.text.size())
+                                  : other.offset - (run.offset + run.text.size());
+        bool alike = holds_word_beginning(other.text, prefix) ||
+                     (run.text.size() >= 4 && other.text.compare(0, 4, run.text, 0, 4) == 0);
+        if (gap <= reach_bytes && alike) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<Candidate> part_number_candidates(const RomImage& rom,
+                                              const std::vector<RomText>& runs) {
     std::vector<Candidate> result;
-    for (const RomText& run : runs) {
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const RomText& run = runs[r];
         if (is_doubled(run.text)) {
             continue;
         }
@@ -389,7 +434,13 @@ std::vector<Candidate> part_number_candidates(const std::vector<RomText>& runs) 
             }
             bool in_notice = copyright_mark(lower_case(std::string_view(text).substr(
                                  own_start, i - own_start))) != std::string::npos;
-            if (int score = message || in_notice ? 0 : part_number_score(word); score > 0) {
+            // A word that a byte of packed data cuts: the text goes on after one byte
+            // outside ASCII ("EPC-210", FFh, "2").
+            std::size_t after = std::size_t{run.offset} + end;
+            bool packed = end == text.size() && after + 1 < rom.size() && rom[after] >= 0x80 &&
+                          is_alnum(static_cast<char>(rom[after + 1]));
+            bool none = message || in_notice || packed || is_list_entry(runs, r, word);
+            if (int score = none ? 0 : part_number_score(word); score > 0) {
                 // A part number that a copyright notice follows is the ROM's own
                 // ("5700051 COPR. IBM 1981").
                 if (copyright_mark(lower_case(std::string_view(text).substr(end))) <= 2) {
@@ -714,7 +765,7 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
     found.copyright = choose(copyrights);
 
     // The maker's identification line, which the facts name, else a part number.
-    std::vector<Candidate> part_numbers = part_number_candidates(runs);
+    std::vector<Candidate> part_numbers = part_number_candidates(rom, runs);
     // A part of the version text is none: the version names the BIOS better.
     std::erase_if(part_numbers, [&](const Candidate& candidate) {
         return stands_in(candidate.text, facts.version);
@@ -730,10 +781,15 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
     found.part_number = choose(part_numbers);
 
     // The BIOS's own version text, the facts' first, else AMI's core identifier.
-    std::vector<Candidate> revisions = std::move(marked.revision);
-    std::vector<Candidate> version = facts_text(rom, facts.version, 2000);
-    revisions.insert(revisions.end(), version.begin(), version.end());
-    revisions = own_texts(rom, std::move(revisions), places);
+    std::vector<Candidate> revisions = own_texts(rom, std::move(marked.revision), places);
+    bool found_in_facts = std::any_of(revisions.begin(), revisions.end(), [&](const Candidate& c) {
+        return stands_in(c.text, facts.version);
+    });
+    if (!found_in_facts) {
+        std::vector<Candidate> version =
+            own_texts(rom, facts_text(rom, facts.version, 2000), places);
+        revisions.insert(revisions.end(), version.begin(), version.end());
+    }
     for (Candidate& candidate : revisions) {
         candidate.score += revision_bonus(candidate.text.text, found.maker);
         if (stands_in(candidate.text, facts.version)) {
@@ -842,9 +898,7 @@ std::string bios_id_of(const FoundTexts& found, const RomFacts& facts) {
     std::string id;
     const std::string& maker = facts.maker;
     if (name.empty()) {
-        id = !maker.empty()                  ? maker + " BIOS " + found.date.text
-             : !found.copyright.text.empty() ? found.copyright.text
-                                             : "BIOS " + found.date.text;
+        id = (maker.empty() ? "" : maker + " ") + "BIOS " + found.date.text;
     } else if (maker.empty() || maker_named_in(name) == maker || names_word_of(name, maker)) {
         id = name;
     } else {

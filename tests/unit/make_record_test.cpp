@@ -57,9 +57,9 @@ TEST(FindSignatureTexts, FindsEachTextByItsShapeAtItsAddress) {
     EXPECT_EQ(found.copyright.text, "COPYRIGHT (C) 1986 Quarvel Soft");
     EXPECT_EQ(found.compatibility.offset, 0xE022);
     EXPECT_EQ(found.compatibility.text, "IBM COMPATIBLE 286 BIOS");
-    // The version the facts read, whole.
-    EXPECT_EQ(found.oem_revision.offset, 0xE081);
-    EXPECT_EQ(found.oem_revision.text, "Quarvel AT BIOS Version 2.10");
+    // The number with up to two words of name before it: a part of the facts' version.
+    EXPECT_EQ(found.oem_revision.offset, 0xE089);
+    EXPECT_EQ(found.oem_revision.text, "AT BIOS Version 2.10");
     EXPECT_EQ(found.maker, "Quarvel Soft");
     quarvel::RomFacts facts = quarvel::read_rom_facts(rom, 0, std::nullopt);
     EXPECT_EQ(quarvel::bios_id_of(found, facts), "Quarvel AT BIOS Version 2.10");
@@ -109,7 +109,7 @@ TEST(FindSignatureTexts, TakesNoTextOfARomBasic) {
     put_bytes(rom, 0x6040, "\x01Version C1.10 Copyright IBM Corp 1981\x01");
     quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0x6000);
     EXPECT_EQ(found.copyright.text, "COPYRIGHT (C) 1986 Quarvel Soft");
-    EXPECT_EQ(found.oem_revision.text, "Quarvel AT BIOS Version 2.10");
+    EXPECT_EQ(found.oem_revision.text, "AT BIOS Version 2.10");
 }
 
 TEST(FindSignatureTexts, AFixedTablesPlaceHoldsTextsWhereTheTableIsNot) {
@@ -272,6 +272,25 @@ TEST(FindSignatureTexts, MessagesStandInOnlyToTellImagesApart) {
     EXPECT_EQ(moved.part_number.text, "QV-4000-A");
     EXPECT_EQ(moved.compatibility.text, "Keyboard error or no keyboard present");
     EXPECT_EQ(moved.oem_revision.text, "Quarvel BIOS Version 1.10");
+}
+
+// The facts' version stands in for the revision where the builder finds no version text
+// that is part of it ("AMSTRAD PC5086 - BIOS Version AM50V004", whose number has no shape
+// of a version), at the place where it stands.
+TEST(FindSignatureTexts, TheFactsVersionIsTheRevisionWhereNoneIsFound) {
+    RomImage rom = rom_filled(0x90);
+    put_bytes(rom, 0xE000,
+              "\x01"
+              "AMSTRAD PC5086 - BIOS Version AM50V004\r\n");
+    put_bytes(rom, 0xFFF5, "04/23/91");
+    quarvel::RomFacts facts = quarvel::read_rom_facts(rom, 0, std::nullopt);
+    facts.version = {0xE001, "AMSTRAD PC5086 - BIOS Version AM50V004"};
+    quarvel::FoundTexts found = quarvel::find_signature_texts(rom, 0xE000, {}, facts);
+    EXPECT_EQ(found.oem_revision.text, "AMSTRAD PC5086 - BIOS Version AM50V004");
+    EXPECT_EQ(found.oem_revision.offset, 0xE001);
+    // Not where the facts put it together from two runs of bytes.
+    facts.version = {0xE001, "AMSTRAD PC5086 - BIOS Version AM50V004 Rev 2"};
+    EXPECT_EQ(quarvel::find_signature_texts(rom, 0xE000, {}, facts).oem_revision.text, "");
 }
 
 // A number with a dot and no "version" or "rev" before it is a revision right after a
