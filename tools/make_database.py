@@ -49,6 +49,8 @@ from rom_collection import (IdentifyFailed, format_record_line, identify, interl
 
 FIELD_COUNT = 19
 KEY_FIELD = 4  # bios_sig_file, counted from 0
+BIOS_ID_FIELD = 1
+CRC_ADDRESS_FIELD = 17
 ROW_COLUMNS = ("image", "odd", "key", "source", "pc", "bios_id", "bios_id_date", "node")
 KEY_PATTERN = re.compile(r"[A-Z0-9&_-]{1,8}")
 LINE_MAX_CHARS = 1024
@@ -61,14 +63,18 @@ class DatabaseError(Exception):
     """A problem that stops the run; the text says what and where."""
 
 
-def value_problem(value):
-    """Why a text cannot be a database value, or None when it can."""
+def value_problem(value, name_letters=False):
+    """Why a text cannot be a database value, or None when it can. Values are strings of
+    the file's bytes (code page 437, one character per byte); with `name_letters`, the
+    accented letters of code page 437 (80h-A5h) may stand in it after a letter, as in the
+    names bios_id holds."""
     if len(value) > VALUE_MAX_CHARS:
         return "longer than %d characters" % VALUE_MAX_CHARS
-    for ch in value:
+    for i, ch in enumerate(value):
         if ch in '"\\':
             return "holds a %r, which the file form cannot carry" % ch
-        if ord(ch) < 0x20 or ord(ch) > 0x7E:
+        accented = 0x80 <= ord(ch) <= 0xA5 and i > 0 and value[i - 1].isalpha()
+        if (ord(ch) < 0x20 or ord(ch) > 0x7E) and not (name_letters and accented):
             return "holds the character %02Xh, which is not printable ASCII" % ord(ch)
     return None
 
@@ -167,6 +173,43 @@ def machines_of(entries):
                       for machine, variants in variants_of.items())
 
 
+PRINTABLE_RUN = re.compile(rb"[\x20-\x7e]{4,}")
+WORD = re.compile(r"(?<![A-Za-z])(?:[A-Z][a-z]{2,}|[a-z]{3,}|[A-Z]{3,})(?![A-Za-z])")
+ROM_BASIC = b"Personal Computer Basic"
+
+
+def reads_as_text(text):
+    """Whether a run of printable bytes reads as a text rather than as code or packed data:
+    eight characters or more, mostly letters, digits and blanks, with two words (of three
+    letters or more in one case, or capitalised, with a vowel)."""
+    words = [w for w in WORD.findall(text) if re.search("[aeiouyAEIOUY]", w)]
+    plain = sum(1 for c in text if c.isalnum() or c == " ")
+    return len(text) >= 8 and plain * 4 >= len(text) * 3 and len(words) >= 2
+
+
+def alike_reason(own, other, start):
+    """Why no text of a record tells its image from another one that it identifies exactly
+    (the CRC differs): what the runs of printable bytes of its segment are that the other
+    one does not hold at their place."""
+    runs = [m for m in PRINTABLE_RUN.finditer(own, start, 0xFFF5)
+            if other[m.start():m.end()] != m.group()]
+    basic = own.find(ROM_BASIC, 0x6000, 0xE000)
+    if runs and basic >= 0 and all(0x6000 <= m.start() < 0xE000 for m in runs):
+        return "they differ only in the texts of a ROM BASIC, which are no BIOS's own"
+    texts = []
+    for match in runs:
+        text = match.group().decode("ascii")
+        first = re.search("[A-Za-z]{3,}", text)  # the text itself, without stray bytes before it
+        text = text[first.start():].strip() if first else ""
+        if reads_as_text(text) and text.encode("ascii") not in other and text not in texts:
+            texts.append(text)
+    if texts:
+        return ("the texts that differ are none the record builder takes for a field: %s"
+                % ", ".join('"%s"' % text[:48] for text in texts[:3]))
+    return ("no readable text differs: every text of the one stands in the other, and the %d "
+            "runs of printable bytes that differ are code or a packed body" % len(runs))
+
+
 def run_quarvel(args, command, where):
     try:
         run = subprocess.run([args.quarvel] + command, stdout=subprocess.PIPE,
@@ -186,11 +229,7 @@ def make_record(args, row, unlike):
         raise DatabaseError("%s: quarvel --make-record %s failed (exit status %d): %s"
                             % (row["where"], row["path"], run.returncode,
                                run.stderr.decode("utf-8", "replace").strip()))
-    try:
-        output = run.stdout.decode("ascii")
-    except UnicodeDecodeError:
-        raise DatabaseError("%s: quarvel --make-record %s printed bytes that are not ASCII"
-                            % (row["where"], row["path"]))
+    output = run.stdout.decode("latin-1")  # the file's bytes, code page 437
     lines = [line.rstrip("\r") for line in output.split("\n") if line.strip() != ""]
     if len(lines) != 1:
         raise DatabaseError("%s: quarvel --make-record %s printed %d lines, expected one record"
@@ -212,7 +251,7 @@ def database_text(records):
             raise DatabaseError("key %s would stand twice in the database" % key)
         keys.add(key)
         for index, value in enumerate(values):
-            problem = value_problem(value)
+            problem = value_problem(value, name_letters=index == BIOS_ID_FIELD)
             if problem:
                 raise DatabaseError("record %s: value %d %r %s" % (key, index + 1, value, problem))
         line = format_record_line(values)
@@ -228,7 +267,7 @@ def exact_matches(args, database, paths):
     """For each image path, the keys of the records that identify it exactly, each with
     whether its CRC is equal."""
     try:
-        report = identify(args.quarvel, database.encode("ascii"), paths, 0)
+        report = identify(args.quarvel, database.encode("latin-1"), paths, 0)
     except OSError as e:
         raise DatabaseError("identify: cannot run %s: %s" % (args.quarvel, e))
     except IdentifyFailed as e:
@@ -335,12 +374,16 @@ def build(args):
                         changed = True
             if not changed:
                 break
-        own = {row["path"]: row["key"] for row in collection}
+        by_key = {row["key"]: row for row in collection}
         alike = []
         for row in collection:
             for key, crc_equal in matches[row["path"]]:
                 if key != row["key"] and not crc_equal:
-                    alike.append((key, row["image"] + (" + " + row["odd"] if row["odd"] else "")))
+                    start = int(records[key][CRC_ADDRESS_FIELD], 16) - 0xF0000
+                    reason = alike_reason(segment_of(read_bytes(by_key[key]["path"], row["where"])),
+                                          segment_of(read_bytes(row["path"], row["where"])), start)
+                    alike.append((key, row["image"] + (" + " + row["odd"] if row["odd"] else ""),
+                                  reason))
     finally:
         shutil.rmtree(scratch)
 
@@ -386,10 +429,10 @@ def main():
         print("make_database: %s" % e, file=sys.stderr)
         return 2
 
-    for key, image in alike:
-        print("%s: the record %s identifies %s too: no text of their segments tells them apart"
-              % (args.output, key, image), file=sys.stderr)
-    data = text.encode("ascii")
+    for key, image, reason in alike:
+        print("%s: the record %s identifies %s too (the CRC differs): %s"
+              % (args.output, key, image, reason), file=sys.stderr)
+    data = text.encode("latin-1")
     if args.check:
         try:
             with open(args.output, "rb") as f:
