@@ -879,14 +879,43 @@ bool names_word_of(std::string_view name, std::string_view maker) {
 
 }  // namespace
 
+// A version text that is only a short number and the words that say it is one ("V2.1",
+// "BIOS Version 1.02", "R2.30"): it names no product, so many boards share it. A number of
+// several parts ("1.00.04.AF1P") names a build and is no bare version.
+bool is_bare_version(std::string_view text) {
+    std::string low = lower_case(text);
+    std::size_t at = 0;
+    while (at < low.size()) {
+        std::size_t end = std::min(low.find(' ', at), low.size());
+        std::string_view word = std::string_view(low).substr(at, end - at);
+        while (!word.empty() && (word.back() == '.' || word.back() == ':')) {
+            word.remove_suffix(1);
+        }
+        bool number =
+            !word.empty() &&
+            (is_digit(word[0]) || (word.size() > 1 && (word[0] == 'v' || word[0] == 'r') &&
+                                   (is_digit(word[1]) || (word[1] == '.' && word.size() > 2))));
+        bool mark = word.empty() || word == "bios" || word == "version" || word == "ver" ||
+                    word == "rev" || word == "revision" || word == "release";
+        if ((!number && !mark) || (number && std::count(word.begin(), word.end(), '.') > 1)) {
+            return false;
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
 std::string bios_id_of(const FoundTexts& found, const RomFacts& facts) {
     // The facts' version names the BIOS, else their identification line, else IBM's part
-    // number; the maker goes first unless the text names it already. Without any, the
-    // maker and the BIOS date, by which makers such as AMI name their cores.
+    // number; the maker goes first unless the text names it already. A bare version number
+    // gives way to the identification line, which names the board's own build. Without
+    // any, the maker and the BIOS date, by which makers such as AMI name their cores.
     auto usable = [](const RomText& text) {
         return !text.text.empty() && check_text_rule(text.text).has_value();
     };
-    std::string name = usable(facts.version)     ? facts.version.text
+    bool version_first =
+        usable(facts.version) && !(is_bare_version(facts.version.text) && usable(facts.id_string));
+    std::string name = version_first             ? facts.version.text
                        : usable(facts.id_string) ? facts.id_string.text
                                                  : std::string();
     // IBM names its ROMs by part number ("5700051").

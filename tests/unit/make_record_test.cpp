@@ -211,7 +211,8 @@ TEST(FindSignatureTexts, TakesNoTextOfAnOptionRom) {
 
 // The bios_id names the BIOS by the facts: their version, else their identification line,
 // else the maker and the date; never a version the builder found that the facts do not
-// hold (a setup program's), and the accented letters of a maker's name stay.
+// hold (a setup program's), and the accented letters of a maker's name stay. A bare
+// version number, which many boards share, gives way to the identification line.
 TEST(BiosId, ComesFromTheFacts) {
     quarvel::FoundTexts found;
     found.date = {0xFFF5, "12/15/87"};
@@ -219,10 +220,19 @@ TEST(BiosId, ComesFromTheFacts) {
     quarvel::RomFacts facts;
     facts.maker = "AMI";
     EXPECT_EQ(quarvel::bios_id_of(found, facts), "AMI BIOS 12/15/87");
-    facts.id_string = {0x8078, "40-0101-001107-00001111-060692-OPWB4SXB"};
-    EXPECT_EQ(quarvel::bios_id_of(found, facts), "AMI 40-0101-001107-00001111-060692-OPWB4SXB");
     facts.version = {0x8150, "BIOS Version 1.02"};
     EXPECT_EQ(quarvel::bios_id_of(found, facts), "AMI BIOS Version 1.02");
+    facts.id_string = {0x8078, "40-0101-001107-00001111-060692-OPWB4SXB"};
+    EXPECT_EQ(quarvel::bios_id_of(found, facts), "AMI 40-0101-001107-00001111-060692-OPWB4SXB");
+    for (const char* bare : {"V2.1", "R2.30", "Version 1.02", "BIOS V2.0", "Rev. 1.1"}) {
+        facts.version = {0x8150, bare};
+        EXPECT_EQ(quarvel::bios_id_of(found, facts), "AMI 40-0101-001107-00001111-060692-OPWB4SXB")
+            << bare;
+    }
+    facts.version = {0x8150, "BIOS Version 1.00.04.AF1P"};
+    EXPECT_EQ(quarvel::bios_id_of(found, facts), "AMI BIOS Version 1.00.04.AF1P");
+    facts.version = {0x8150, "OPTI-495SX (471WB) BIOS VER 1.0"};
+    EXPECT_EQ(quarvel::bios_id_of(found, facts), "AMI OPTI-495SX (471WB) BIOS VER 1.0");
     facts.version = {0x8150, "AMIBIOS 6.26"};
     EXPECT_EQ(quarvel::bios_id_of(found, facts), "AMIBIOS 6.26");
 
