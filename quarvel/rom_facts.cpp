@@ -15,35 +15,6 @@ constexpr std::size_t dates_max = 12;
 // its own copyright and sign-on; other texts there weigh more.
 constexpr std::uint16_t top_of_bios = 0xE000;
 
-// The accented letters of code page 437, which names are sometimes spelt with
-// ("Köhlmann"): 80h-9Ah and A0h-A5h (9Bh-9Fh are currency signs and the florin).
-bool is_cp437_letter(char c) {
-    auto byte = static_cast<std::uint8_t>(c);
-    return (byte >= 0x80 && byte <= 0x9A) || (byte >= 0xA0 && byte <= 0xA5);
-}
-// The capitals among them: Ç Ä Å É Æ Ö Ü Ñ.
-bool is_cp437_capital(char c) {
-    auto byte = static_cast<std::uint8_t>(c);
-    return byte == 0x80 || byte == 0x8E || byte == 0x8F || byte == 0x90 || byte == 0x92 ||
-           byte == 0x99 || byte == 0x9A || byte == 0xA5;
-}
-// A letter of a name: ASCII, or an accented letter of code page 437.
-bool is_name_letter(char c) {
-    return is_letter(c) || is_cp437_letter(c);
-}
-bool is_name_small(char c) {
-    return is_lower(c) || (is_cp437_letter(c) && !is_cp437_capital(c));
-}
-
-std::string trimmed(std::string_view text) {
-    std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    std::size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
-
 // A BIOS date (MM/DD/YY) at the start of the text.
 bool date_at_start(std::string_view text) {
     return text.size() >= bios_date_chars && is_bios_date(text.substr(0, bios_date_chars));
@@ -59,17 +30,6 @@ struct Run {
     std::string low;  // the text in lower case, which most readings of it compare
     bool doubled = false;
 };
-
-std::string undoubled(std::string_view text) {
-    std::string once;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        once.push_back(text[i]);
-        if (i + 1 < text.size() && text[i + 1] == text[i]) {
-            ++i;
-        }
-    }
-    return once;
-}
 
 struct Range {
     std::uint32_t begin = 0;

@@ -10,15 +10,32 @@ std::string bios_date_text(const RomImage& rom) {
     return std::string(date, date + bios_date_chars);
 }
 
-RomText sub_text(const RomText& run, std::size_t start, std::size_t max_chars) {
-    std::string_view text = std::string_view(run.text).substr(start, max_chars);
+namespace {
+
+// The part of a text without blanks at either end; empty where it holds only blanks.
+std::string_view without_blanks(std::string_view text) {
     std::size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) {
         return {};
     }
     std::size_t last = text.find_last_not_of(' ');
-    return {static_cast<std::uint16_t>(run.offset + start + first),
-            std::string(text.substr(first, last - first + 1))};
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string trimmed(std::string_view text) {
+    return std::string(without_blanks(text));
+}
+
+RomText sub_text(const RomText& run, std::size_t start, std::size_t max_chars) {
+    std::string_view text = std::string_view(run.text).substr(start, max_chars);
+    std::string_view kept = without_blanks(text);
+    if (kept.empty()) {
+        return {};
+    }
+    auto first = static_cast<std::size_t>(kept.data() - text.data());
+    return {static_cast<std::uint16_t>(run.offset + start + first), std::string(kept)};
 }
 
 std::vector<RomText> value_runs(const RomImage& rom, std::uint16_t start) {
@@ -57,6 +74,17 @@ bool is_doubled(std::string_view text) {
         pairs += text[i] == text[i + 1] ? 1 : 0;
     }
     return pairs * 10 >= (text.size() / 2) * 8;
+}
+
+std::string undoubled(std::string_view text) {
+    std::string once;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        once.push_back(text[i]);
+        if (i + 1 < text.size() && text[i + 1] == text[i]) {
+            ++i;
+        }
+    }
+    return once;
 }
 
 std::size_t distinct_chars(std::string_view text) {

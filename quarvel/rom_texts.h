@@ -52,6 +52,30 @@ using ascii::lower;
 using ascii::lower_case;
 using ascii::upper;
 
+// The accented letters of code page 437, which names are sometimes spelt with
+// ("Köhlmann"): 80h-9Ah and A0h-A5h (9Bh-9Fh are currency signs and the florin).
+constexpr bool is_cp437_letter(char c) {
+    auto byte = static_cast<std::uint8_t>(c);
+    return (byte >= 0x80 && byte <= 0x9A) || (byte >= 0xA0 && byte <= 0xA5);
+}
+// The capitals among them: Ç Ä Å É Æ Ö Ü Ñ.
+constexpr bool is_cp437_capital(char c) {
+    auto byte = static_cast<std::uint8_t>(c);
+    return byte == 0x80 || byte == 0x8E || byte == 0x8F || byte == 0x90 || byte == 0x92 ||
+           byte == 0x99 || byte == 0x9A || byte == 0xA5;
+}
+// A letter of a name: ASCII, or an accented letter of code page 437.
+constexpr bool is_name_letter(char c) {
+    return is_letter(c) || is_cp437_letter(c);
+}
+// A small letter of a name: ASCII, or an accented letter of code page 437 that is no capital.
+constexpr bool is_name_small(char c) {
+    return is_lower(c) || (is_cp437_letter(c) && !is_cp437_capital(c));
+}
+
+// The text without blanks at either end.
+std::string trimmed(std::string_view text);
+
 // The text of `run` from `start`, at most `max_chars`, without blanks at either end.
 RomText sub_text(const RomText& run, std::size_t start, std::size_t max_chars);
 
@@ -62,6 +86,9 @@ std::vector<RomText> value_runs(const RomImage& rom, std::uint16_t start);
 // A text stored with its odd and even bytes from one chip each, read from one of them
 // twice ("((cc)) CCOOPPYY"): most characters repeat at once.
 bool is_doubled(std::string_view text);
+
+// A doubled text (is_doubled) as it reads once: of two equal characters in a row, one.
+std::string undoubled(std::string_view text);
 
 // How many different characters a text holds.
 std::size_t distinct_chars(std::string_view text);
