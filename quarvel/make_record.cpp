@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "quarvel/maker_names.h"
 #include "quarvel/text_rule.h"
 
 namespace quarvel {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "quarvel/maker_names.h"
 #include "quarvel/rom_texts.h"
 
 namespace quarvel {
@@ -136,132 +137,6 @@ std::vector<Run> bios_runs(const RomImage& rom) {
 
 // --- Makers ----------------------------------------------------------------------------
 
-// BIOS makers sell their BIOS to many machine makers, whose names stand beside theirs; the
-// makers of parts (disk controllers, video chips) have their own code in some images.
-enum class Tier { bios_maker, machine_maker, part_maker };
-
-struct KnownName {
-    std::string_view text;
-    std::string_view maker;
-    Tier tier = Tier::machine_maker;
-    bool any_case = true;
-    bool word = true;  // no letter before it, and no lower-case letter after it
-};
-
-constexpr std::array known_names = {
-    KnownName{"American Megatrends", "AMI", Tier::bios_maker},
-    KnownName{"AMIBIOS", "AMI", Tier::bios_maker, false, false},
-    KnownName{"AMIBOOT", "AMI", Tier::bios_maker, false, false},
-    KnownName{"A.M.I.", "AMI", Tier::bios_maker, false},
-    KnownName{"AMI", "AMI", Tier::bios_maker, false},
-    KnownName{"Award", "Award", Tier::bios_maker},
-    KnownName{"Phoenix", "Phoenix", Tier::bios_maker, true, false},
-    KnownName{"Microid Research", "MR BIOS", Tier::bios_maker},
-    KnownName{"MR BIOS", "MR BIOS", Tier::bios_maker, false},
-    KnownName{"Quadtel", "Quadtel", Tier::bios_maker},
-    KnownName{"SystemSoft", "SystemSoft", Tier::bios_maker},
-    KnownName{"Insyde", "Insyde", Tier::bios_maker},
-    KnownName{"General Software", "General Software", Tier::bios_maker},
-    KnownName{"Chips & Technologies", "C&T", Tier::bios_maker},
-    KnownName{"Chips and Technologies", "C&T", Tier::bios_maker},
-    KnownName{"CHIPS SCAT", "C&T", Tier::bios_maker, false},
-    KnownName{"Datatech Enterprises", "DTK", Tier::bios_maker},
-    KnownName{"DTK", "DTK", Tier::bios_maker, false},
-    KnownName{"ERSO", "ERSO", Tier::bios_maker, false},
-    KnownName{"Central Point Software", "Central Point", Tier::bios_maker},
-    KnownName{"PattersonLabs", "Patterson Labs", Tier::bios_maker},
-    KnownName{"Patterson Lab", "Patterson Labs", Tier::bios_maker, true, false},
-    KnownName{"GLaBIOS", "GLaBIOS", Tier::bios_maker, false, false},
-    KnownName{"SeaBIOS", "SeaBIOS", Tier::bios_maker, false, false},
-    KnownName{"Bochs Project", "Bochs", Tier::bios_maker, true, false},
-    KnownName{"IBM", "IBM", Tier::machine_maker, false},
-    KnownName{"International Business Machines", "IBM"},
-    KnownName{"COMPAQ", "Compaq"},
-    KnownName{"Olivetti", "Olivetti"},
-    KnownName{"Tandon", "Tandon"},
-    KnownName{"Tandy", "Tandy"},
-    KnownName{"Zenith", "Zenith"},
-    KnownName{"Toshiba", "Toshiba"},
-    KnownName{"Epson", "Epson"},
-    KnownName{"AST Research", "AST"},
-    KnownName{"Dell", "Dell"},
-    KnownName{"Hewlett-Packard", "HP"},
-    KnownName{"Hewlett Packard", "HP"},
-    KnownName{"NCR", "NCR", Tier::machine_maker, false},
-    KnownName{"Amstrad", "Amstrad"},
-    KnownName{"Commodore", "Commodore"},
-    KnownName{"Acer", "Acer"},
-    KnownName{"Siemens", "Siemens"},
-    KnownName{"Philips", "Philips"},
-    KnownName{"Schneider", "Schneider"},
-    KnownName{"Mylex", "Mylex"},
-    KnownName{"GoldStar", "GoldStar"},
-    KnownName{"Silicon Valley Computer", "SVC"},
-    KnownName{"International Computers Limited", "ICL"},
-    KnownName{"Intel", "Intel"},
-    KnownName{"Microsoft", "Microsoft", Tier::part_maker},  // DOS or BASIC in ROM
-    KnownName{"Western Digital", "Western Digital", Tier::part_maker},
-    KnownName{"Adaptec", "Adaptec", Tier::part_maker},
-    KnownName{"Future Domain", "Future Domain", Tier::part_maker},
-    KnownName{"Seagate", "Seagate", Tier::part_maker},
-    KnownName{"Xebec", "Xebec", Tier::part_maker},
-    KnownName{"Cirrus Logic", "Cirrus Logic", Tier::part_maker},
-    KnownName{"Tseng", "Tseng", Tier::part_maker},
-    KnownName{"Video Seven", "Video Seven", Tier::part_maker},
-    KnownName{"Paradise", "Paradise", Tier::part_maker},
-    KnownName{"Trident", "Trident", Tier::part_maker},
-    KnownName{"Symbios", "Symbios", Tier::part_maker},
-};
-
-Tier tier_of(std::string_view maker) {
-    for (const KnownName& name : known_names) {
-        if (name.maker == maker) {
-            return name.tier;
-        }
-    }
-    return Tier::machine_maker;
-}
-
-// Where `name` stands in `text` from `from`, or npos.
-std::size_t find_name(std::string_view text, std::string_view low_text, const KnownName& name,
-                      std::size_t from = 0) {
-    std::string low_name = lower_case(name.text);
-    for (std::size_t at = from; at + name.text.size() <= text.size(); ++at) {
-        bool same = name.any_case ? low_text.compare(at, low_name.size(), low_name) == 0
-                                  : text.compare(at, name.text.size(), name.text) == 0;
-        if (!same) {
-            continue;
-        }
-        std::size_t end = at + name.text.size();
-        bool bounded =
-            !name.word ||
-            ((at == 0 || !is_name_letter(text[at - 1])) &&
-             (end == text.size() || !(is_lower(text[end]) || is_cp437_letter(text[end]))));
-        if (bounded) {
-            return at;
-        }
-    }
-    return std::string_view::npos;
-}
-
-// The first known name in the text, with where it stands.
-struct NameAt {
-    const KnownName* name = nullptr;
-    std::size_t at = std::string_view::npos;
-};
-
-NameAt first_known_name(std::string_view text) {
-    std::string low = lower_case(text);
-    NameAt first;
-    for (const KnownName& name : known_names) {
-        std::size_t at = find_name(text, low, name);
-        if (at != std::string_view::npos && at < first.at) {
-            first = {&name, at};
-        }
-    }
-    return first;
-}
-
 // A name followed by "compatible" or "is a trademark" names the machine a BIOS imitates,
 // not its maker ("IBM COMPATIBLE", "IBM-Compatible BIOS", "IBM is a trademark").
 bool names_what_is_imitated(std::string_view low_text, std::size_t name_end) {
@@ -379,9 +254,8 @@ std::string generic_holder(std::string_view text) {
 
 // The maker a copyright notice names: the first known name in it, else its holder.
 std::string notice_holder(std::string_view notice) {
-    NameAt known = first_known_name(notice);
-    if (known.name != nullptr) {
-        return std::string(known.name->maker);
+    if (std::string_view maker = first_maker_named(notice); !maker.empty()) {
+        return std::string(maker);
     }
     return generic_holder(notice);
 }
@@ -433,8 +307,7 @@ void add_copyright_claims(const Run& run, const Run* next_run, std::vector<Claim
         if (holder.empty()) {
             std::size_t from = start > previous_end + 32 ? start - 32 : previous_end;
             std::string_view before = std::string_view(run.text).substr(from, start - from);
-            NameAt known = first_known_name(before);
-            holder = known.name != nullptr ? std::string(known.name->maker) : std::string();
+            holder = std::string(first_maker_named(before));
         }
         if (!holder.empty()) {
             claims.push_back({holder, 3 + place_weight(run.offset),
@@ -448,9 +321,12 @@ void add_copyright_claims(const Run& run, const Run* next_run, std::vector<Claim
 // maker, which weighs little alone.
 void add_name_claims(const Run& run, std::vector<Claim>& claims) {
     const std::string& low = run.low;
-    for (const KnownName& name : known_names) {
-        for (std::size_t at = find_name(run.text, low, name); at != std::string_view::npos;
-             at = find_name(run.text, low, name, at + name.text.size())) {
+    for (const MakerName& name : maker_name_table()) {
+        if (name.facts == FactsMatch::unread) {
+            continue;
+        }
+        for (std::size_t at = find_maker_name(run.text, low, name); at != std::string_view::npos;
+             at = find_maker_name(run.text, low, name, at + name.text.size())) {
             std::size_t end = at + name.text.size();
             // "IS NOT COPR. IBM", "PHILIPS, NOT IBM BIOS": a name the text denies.
             std::string_view before =
@@ -467,14 +343,14 @@ void add_name_claims(const Run& run, std::vector<Claim>& claims) {
                             low.substr(end, bios - end).find_first_of(".,;:") == std::string::npos);
             // Another name nearer the word BIOS is the one the sign-on gives.
             if (sign_on && !in_name) {
-                NameAt nearer =
-                    first_known_name(std::string_view(run.text).substr(end, bios - end));
-                sign_on = nearer.name == nullptr || nearer.name->maker == name.maker;
+                std::string_view nearer =
+                    first_maker_named(std::string_view(run.text).substr(end, bios - end));
+                sign_on = nearer.empty() || nearer == name.maker;
             }
             auto offset = static_cast<std::uint16_t>(run.offset + at);
             if (sign_on) {
                 claims.push_back({std::string(name.maker), 3 + place_weight(run.offset), offset});
-            } else if (name.tier == Tier::bios_maker) {
+            } else if (name.tier == MakerTier::bios_maker) {
                 claims.push_back({std::string(name.maker), 1, offset});
             }
         }
@@ -517,15 +393,15 @@ std::string choose_maker(const std::vector<Claim>& claims) {
         return best;
     };
     bool any_machine_maker = std::any_of(totals.begin(), totals.end(), [](const Total& total) {
-        return tier_of(total.maker) == Tier::machine_maker;
+        return tier_of(total.maker) == MakerTier::machine_maker;
     });
     if (const Total* best = best_of([&](const Total& total) {
-            return tier_of(total.maker) == Tier::bios_maker &&
+            return tier_of(total.maker) == MakerTier::bios_maker &&
                    (total.strongest >= 3 || !any_machine_maker);
         })) {
         return best->maker;
     }
-    for (Tier tier : {Tier::machine_maker, Tier::part_maker}) {
+    for (MakerTier tier : {MakerTier::machine_maker, MakerTier::part_maker}) {
         if (const Total* best = best_of([&](const Total& total) {
                 return tier_of(total.maker) == tier && total.strongest >= 3;
             })) {
@@ -1013,8 +889,7 @@ std::vector<VersionCandidate> marked_candidates(const std::vector<Run>& runs,
                 continue;
             }
             int score = has_bios ? 4 : 0;
-            NameAt name = first_known_name(text);
-            if (name.name != nullptr && !maker.empty() && name.name->maker == maker) {
+            if (!maker.empty() && first_maker_named(text) == maker) {
                 score += 3;
             }
             score += place_weight(offset);
@@ -1115,8 +990,7 @@ std::vector<VersionCandidate> printed_number_candidates(const std::vector<Run>& 
         }
         text += trimmed(number->text);
         int score = 4 + place_weight(run.offset);
-        NameAt known = first_known_name(text);
-        if (known.name != nullptr && known.name->maker == maker) {
+        if (std::string_view known = first_maker_named(text); !known.empty() && known == maker) {
             score += 3;
         }
         candidates.push_back({{static_cast<std::uint16_t>(run.offset + start), text}, score});
@@ -1151,8 +1025,7 @@ std::vector<VersionCandidate> labelled_value_candidates(const std::vector<Run>& 
         }
         std::string text = words + " " + value;
         int score = 4 + place_weight(runs[r].offset);
-        NameAt known = first_known_name(text);
-        if (known.name != nullptr && known.name->maker == maker) {
+        if (std::string_view known = first_maker_named(text); !known.empty() && known == maker) {
             score += 3;
         }
         auto offset = static_cast<std::uint16_t>(runs[r].offset + runs[r].text.find(words));

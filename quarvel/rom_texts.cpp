@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "quarvel/maker_names.h"
+
 namespace quarvel {
 
 std::string bios_date_text(const RomImage& rom) {
@@ -631,151 +633,6 @@ TextBounds text_bounds(std::string_view text) {
 
 namespace {
 
-struct MakerName {
-    std::string_view maker;
-    std::string_view name;  // as the texts write it
-    bool whole_word = false;
-};
-
-// In order of precedence: where a text names two makers, a BIOS maker's core licensed to a
-// board or system maker is named before the licensee ("(C)1993, Intel Corporation" beside
-// "American Megatrends"). The short names are those of the facts' table of makers, so that
-// a notice of the maker the facts name is its own.
-constexpr MakerName maker_names[] = {
-    {"AMI", "American Megatrends"},
-    {"AMI", "AMERICAN MEGATRENDS"},
-    {"AMI", "AMIBIOS"},
-    {"AMI", "AMIBOOT"},
-    {"AMI", "A.M.I."},
-    {"AMI", "AMI", true},
-    {"Award", "Award Software"},
-    {"Award", "AWARD SOFTWARE"},
-    {"Award", "Award Modular"},
-    {"Award", "Award", true},
-    {"Phoenix", "Phoenix"},
-    {"Phoenix", "PHOENIX"},
-    {"MR BIOS", "Microid Research"},
-    {"MR BIOS", "MICROID RESEARCH"},
-    {"MR BIOS", "MR BIOS"},
-    {"MR BIOS", "MRI", true},
-    {"Quadtel", "Quadtel"},
-    {"Quadtel", "QUADTEL"},
-    {"SystemSoft", "SystemSoft"},
-    {"Insyde", "Insyde"},
-    {"General Software", "General Software"},
-    {"C&T", "Chips & Technologies"},
-    {"C&T", "Chips and Technologies"},
-    {"C&T", "CHIPS AND TECHNOLOGIES"},
-    {"C&T", "CHIPS SCAT"},
-    {"DTK", "Datatech Enterprises"},
-    {"DTK", "DTK", true},
-    {"DTK", "Datatech"},
-    {"ERSO", "ERSO", true},
-    {"Central Point", "Central Point Software"},
-    {"Patterson Labs", "PattersonLabs"},
-    {"Patterson Labs", "Patterson Lab"},
-    {"GLaBIOS", "GLaBIOS"},
-    {"SeaBIOS", "SeaBIOS"},
-    {"Bochs", "Bochs Project"},
-    {"Bochs", "Bochs"},
-    {"Compaq", "COMPAQ"},
-    {"Compaq", "Compaq"},
-    {"Olivetti", "Olivetti"},
-    {"Olivetti", "OLIVETTI"},
-    {"Acer", "Acer Inc"},
-    {"Acer", "ACER INC"},
-    {"Acer", "Acer INC"},
-    {"Tandon", "Tandon"},
-    {"Tandon", "TANDON"},
-    {"Tandy", "Tandy"},
-    {"Tandy", "TANDY"},
-    {"Zenith", "Zenith"},
-    {"Zenith", "ZENITH"},
-    {"AT&T", "AT&T"},
-    {"Amstrad", "Amstrad"},
-    {"Amstrad", "AMSTRAD"},
-    {"Commodore", "Commodore"},
-    {"Commodore", "COMMODORE"},
-    {"HP", "Hewlett-Packard"},
-    {"HP", "HEWLETT-PACKARD"},
-    {"HP", "Hewlett Packard"},
-    {"Samsung", "Samsung"},
-    {"Samsung", "SAMSUNG"},
-    {"Philips", "Philips"},
-    {"Philips", "PHILIPS"},
-    {"Siemens", "Siemens"},
-    {"Siemens", "SIEMENS"},
-    {"Schneider", "Schneider"},
-    {"Toshiba", "Toshiba"},
-    {"Toshiba", "TOSHIBA"},
-    {"Epson", "EPSON"},
-    {"Epson", "Epson"},
-    {"AST", "AST Research"},
-    {"SVC", "Silicon Valley Computer"},
-    {"ICL", "International Computers Limited"},
-    {"Mylex", "Mylex"},
-    {"Mylex", "MYLEX"},
-    {"GoldStar", "GoldStar"},
-    {"Juko", "JUKO"},
-    {"Juko", "Juko"},
-    {"Faraday", "Faraday"},
-    {"Faraday", "FARADAY"},
-    {"NCR", "NCR", true},
-    {"Dell", "Dell Computer"},
-    {"Dell", "DELL COMPUTER"},
-    {"Intel", "Intel Corporation"},
-    {"Intel", "Copyright Intel"},
-    {"Intel", "INTEL CORPORATION"},
-    {"IBM", "COPR. IBM"},
-    {"IBM", "IBM Corp"},
-    {"IBM", "IBM CORP"},
-    {"IBM", "Copyright IBM"},
-    {"IBM", "COPYRIGHT IBM"},
-    // The makers of DOS or BASIC in ROM and of parts whose own code some images hold.
-    {"Microsoft", "Microsoft"},
-    {"Microsoft", "MICROSOFT"},
-    {"Western Digital", "Western Digital"},
-    {"Adaptec", "Adaptec"},
-    {"Future Domain", "Future Domain"},
-    {"Seagate", "Seagate"},
-    {"Xebec", "Xebec"},
-    {"Cirrus Logic", "Cirrus Logic"},
-    {"Tseng", "Tseng"},
-    {"Video Seven", "Video Seven"},
-    {"Paradise", "Paradise"},
-    {"Trident", "Trident"},
-    {"Symbios", "Symbios"},
-};
-
-bool names_at(std::string_view text, const MakerName& name) {
-    for (std::size_t at = text.find(name.name); at != std::string_view::npos;
-         at = text.find(name.name, at + 1)) {
-        std::size_t end = at + name.name.size();
-        bool alone =
-            (at == 0 || !is_letter(text[at - 1])) && (end == text.size() || !is_letter(text[end]));
-        // "AMIAmerican": a maker's short name glued to its long one.
-        bool glued = end < text.size() && is_upper(text[end]) && end + 1 < text.size() &&
-                     is_lower(text[end + 1]);
-        if (!name.whole_word || alone || glued) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
-std::string_view maker_named_in(std::string_view text) {
-    for (const MakerName& name : maker_names) {
-        if (names_at(text, name)) {
-            return name.maker;
-        }
-    }
-    return {};
-}
-
-namespace {
-
 // The letters of the word that ends right before `at`: where they begin.
 std::size_t letters_start(std::string_view text, std::size_t at) {
     while (at > 0 && is_letter(text[at - 1])) {
@@ -874,11 +731,14 @@ bool glue_at(std::string_view text, std::size_t at) {
     // Project"; "Acer Inc" begins "Acer Incorporated"), and no plural "s".
     bool plural = c == 's' && (at + 1 == text.size() || !is_letter(text[at + 1]));
     if (is_lower(c) && !plural) {
-        for (const MakerName& name : maker_names) {
-            std::size_t blank = name.name.rfind(' ');
-            if (blank != std::string_view::npos && name.name.size() - blank - 1 >= 5 &&
-                at >= name.name.size() &&
-                text.substr(at - name.name.size(), name.name.size()) == name.name) {
+        for (const MakerName& name : maker_name_table()) {
+            if (name.named_in == NamedIn::unnamed) {
+                continue;
+            }
+            std::size_t blank = name.text.rfind(' ');
+            if (blank != std::string_view::npos && name.text.size() - blank - 1 >= 5 &&
+                at >= name.text.size() &&
+                text.substr(at - name.text.size(), name.text.size()) == name.text) {
                 return true;
             }
         }

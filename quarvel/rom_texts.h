@@ -232,11 +232,4 @@ bool is_bios_date(std::string_view text);
 // letters glued to capitals ("BIOSux") and one character after a sentence ("BIOS. 7").
 TextBounds text_bounds(std::string_view text);
 
-// The maker a text names, by the short name the image's facts (read_rom_facts) give it
-// ("AMI", "Award", "Phoenix", "IBM", "Compaq", "MR BIOS", "C&T", "HP", "Microsoft", ...),
-// or empty when it names none. The first maker of the table named anywhere in the text
-// wins; short names count as whole words only, and IBM only in its own notices ("COPR.
-// IBM", "IBM Corp"), because other makers' texts name IBM for compatibility.
-std::string_view maker_named_in(std::string_view text);
-
 }  // namespace quarvel

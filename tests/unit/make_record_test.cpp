@@ -15,6 +15,7 @@
 #include "host/rom_window.h"
 #include "korvath/tree_data.h"
 #include "quarvel/cli.h"
+#include "quarvel/maker_names.h"
 #include "quarvel/rom_facts.h"
 #include "quarvel/scoring.h"
 #include "quarvel/text_rule.h"

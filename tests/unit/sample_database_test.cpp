@@ -28,6 +28,7 @@
 #include "host/rom_window.h"
 #include "korvath/tree_data.h"
 #include "quarvel/make_record.h"
+#include "quarvel/maker_names.h"
 #include "quarvel/rom_facts.h"
 #include "quarvel/rom_reader.h"
 #include "quarvel/rom_texts.h"
