@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "quarvel/maker_names.h"
+#include "quarvel/text_marks.h"
 #include "quarvel/text_rule.h"
 
 namespace quarvel {
@@ -426,15 +427,17 @@ std::vector<Candidate> part_number_candidates(const RomImage& rom,
                 ++next_letters;
             }
             std::string_view next_word = next.substr(0, next_letters);
-            bool message = end < text.size() && text[end] == ' ' && next_word.size() >= 2 &&
-                           maker_named_in(next_word).empty() &&
-                           copyright_mark(lower_case(next.substr(0, 9))) != 0;
+            bool message =
+                end < text.size() && text[end] == ' ' && next_word.size() >= 2 &&
+                maker_named_in(next_word).empty() &&
+                copyright_mark(lower_case(next.substr(0, 9)), BareCoprAtEnd::does_not_count) != 0;
             std::size_t own_start = 0;  // where the text that holds the word begins
             for (std::size_t at = 1; at <= i; ++at) {
                 own_start = glue_at(text, at) ? at : own_start;
             }
-            bool in_notice = copyright_mark(lower_case(std::string_view(text).substr(
-                                 own_start, i - own_start))) != std::string::npos;
+            bool in_notice =
+                copyright_mark(lower_case(std::string_view(text).substr(own_start, i - own_start)),
+                               BareCoprAtEnd::does_not_count) != std::string::npos;
             // A word that a byte of packed data cuts: the text goes on after one byte
             // outside ASCII ("EPC-210", FFh, "2").
             std::size_t after = std::size_t{run.offset} + end;
@@ -444,7 +447,8 @@ std::vector<Candidate> part_number_candidates(const RomImage& rom,
             if (int score = none ? 0 : part_number_score(word); score > 0) {
                 // A part number that a copyright notice follows is the ROM's own
                 // ("5700051 COPR. IBM 1981").
-                if (copyright_mark(lower_case(std::string_view(text).substr(end))) <= 2) {
+                if (copyright_mark(lower_case(std::string_view(text).substr(end)),
+                                   BareCoprAtEnd::does_not_count) <= 2) {
                     score += 500;
                 }
                 result.push_back(

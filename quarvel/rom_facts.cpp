@@ -6,6 +6,7 @@
 
 #include "quarvel/maker_names.h"
 #include "quarvel/rom_texts.h"
+#include "quarvel/text_marks.h"
 
 namespace quarvel {
 
@@ -165,27 +166,6 @@ struct Claim {
     std::uint16_t offset = 0;
 };
 
-// Where a copyright mark begins: "Copyright", "Copr." or "(C)", in any case.
-std::vector<std::pair<std::size_t, std::size_t>> copyright_marks(std::string_view low) {
-    std::vector<std::pair<std::size_t, std::size_t>> marks;  // start and end of each mark
-    for (std::size_t at = 0; at < low.size(); ++at) {
-        std::size_t length = 0;
-        if (low.compare(at, 9, "copyright") == 0) {
-            length = 9;
-        } else if (low.compare(at, 3, "(c)") == 0) {
-            length = 3;
-        } else if (low.compare(at, 4, "copr") == 0 &&
-                   (at + 4 == low.size() || low[at + 4] == '.' || low[at + 4] == ' ')) {
-            length = low.compare(at, 5, "copr.") == 0 ? 5 : 4;
-        }
-        if (length > 0) {
-            marks.emplace_back(at, at + length);
-            at += length - 1;
-        }
-    }
-    return marks;
-}
-
 bool is_corporate_suffix(std::string_view word) {
     std::string low = lower_case(word);
     while (!low.empty() && (low.back() == '.' || low.back() == ',')) {
@@ -270,15 +250,14 @@ int place_weight(std::uint16_t offset) {
 // for nothing.
 void add_copyright_claims(const Run& run, const Run* next_run, std::vector<Claim>& claims) {
     const std::string& low = run.low;
-    auto marks = copyright_marks(low);
     // Marks separated only by blanks, digits and punctuation are one notice.
-    std::vector<std::pair<std::size_t, std::size_t>> notices;
-    for (const auto& mark : marks) {
+    std::vector<CopyrightMark> notices;
+    for (const CopyrightMark& mark : copyright_marks(low)) {
         if (!notices.empty()) {
-            std::string_view between = std::string_view(low).substr(
-                notices.back().second, mark.first - notices.back().second);
+            std::string_view between =
+                std::string_view(low).substr(notices.back().end, mark.at - notices.back().end);
             if (std::none_of(between.begin(), between.end(), is_letter)) {
-                notices.back().second = mark.second;
+                notices.back().end = mark.end;
                 continue;
             }
         }
@@ -286,8 +265,8 @@ void add_copyright_claims(const Run& run, const Run* next_run, std::vector<Claim
     }
     for (std::size_t n = 0; n < notices.size(); ++n) {
         auto [start, end] = notices[n];
-        std::size_t next = n + 1 < notices.size() ? notices[n + 1].first : run.text.size();
-        std::size_t previous_end = n > 0 ? notices[n - 1].second : 0;
+        std::size_t next = n + 1 < notices.size() ? notices[n + 1].at : run.text.size();
+        std::size_t previous_end = n > 0 ? notices[n - 1].end : 0;
         std::string_view before_mark =
             std::string_view(low).substr(previous_end, start - previous_end);
         if (before_mark.size() >= 4 && before_mark.substr(before_mark.size() - 4) == "not ") {
@@ -301,7 +280,8 @@ void add_copyright_claims(const Run& run, const Run* next_run, std::vector<Claim
         bool nothing_after = std::none_of(after.begin(), after.end(), is_letter);
         if (holder.empty() && nothing_after && last_notice && next_run != nullptr &&
             next_run->offset <= run.offset + run.text.size() + 4 &&
-            copyright_marks(lower_case(next_run->text)).empty()) {
+            copyright_mark(lower_case(next_run->text), BareCoprAtEnd::counts) ==
+                std::string::npos) {
             holder = notice_holder(next_run->text);
         }
         if (holder.empty()) {
@@ -657,7 +637,7 @@ std::size_t sign_on_start(std::string_view text, std::size_t from) {
             bool ends_clause = word.size() > 4 &&
                                std::string_view(".,:").find(word.back()) != std::string_view::npos;
             if (word.empty() || is_year(word) || ends_clause ||
-                !copyright_marks(lower_case(word)).empty()) {
+                copyright_mark(lower_case(word), BareCoprAtEnd::counts) != std::string::npos) {
                 break;
             }
         }
@@ -685,10 +665,10 @@ std::size_t sign_on_start(std::string_view text, std::size_t from) {
 // marks at its end, and a quote there that closes none ("PANDA386V V1.3 2/22/94'").
 std::string version_words(std::string_view text) {
     std::string low = lower_case(text);
-    auto marks = copyright_marks(low);
     std::size_t end = std::min(low.find("all rights"), text.size());
-    if (!marks.empty() && marks.front().first > 0) {
-        end = std::min(end, marks.front().first);
+    if (std::size_t mark = copyright_mark(low, BareCoprAtEnd::counts);
+        mark != std::string::npos && mark > 0) {
+        end = std::min(end, mark);
     }
     text = text.substr(0, end);
     std::string result = trimmed(text);
@@ -781,8 +761,8 @@ Product product_before(const std::vector<Run>& runs, std::size_t r, const std::s
         }
         bool maker_line = !maker.empty() && text.size() <= 40 && text.rfind(maker, 0) == 0 &&
                           text.size() > maker.size() + 1 && text[maker.size()] == ' ' &&
-                          copyright_marks(low).empty() && !names_something_else(low, maker) &&
-                          unnumbered();
+                          copyright_mark(low, BareCoprAtEnd::counts) == std::string::npos &&
+                          !names_something_else(low, maker) && unnumbered();
         if (maker_line) {
             return {&before, ProductKind::maker_line};
         }
@@ -793,7 +773,8 @@ Product product_before(const std::vector<Run>& runs, std::size_t r, const std::s
             }
         }
         bool rights = low.find("all rights reserved") != std::string::npos;
-        if (copyright_marks(low).empty() && !rights && text.size() >= 12) {
+        if (copyright_mark(low, BareCoprAtEnd::counts) == std::string::npos && !rights &&
+            text.size() >= 12) {
             return {};
         }
     }
@@ -837,9 +818,9 @@ std::vector<VersionCandidate> marked_candidates(const std::vector<Run>& runs,
         bool second_line = after_sign_on_line(runs, r, maker, notices);
         // Each piece of a run from one copyright mark to the next is a text of its own.
         std::vector<std::size_t> cuts = {0};
-        for (const auto& mark : copyright_marks(low)) {
-            if (mark.first > 0) {
-                cuts.push_back(mark.first);
+        for (const CopyrightMark& mark : copyright_marks(low)) {
+            if (mark.at > 0) {
+                cuts.push_back(mark.at);
             }
         }
         cuts.push_back(run.text.size());
@@ -1039,15 +1020,9 @@ std::vector<VersionCandidate> labelled_value_candidates(const std::vector<Run>& 
 std::vector<VersionCandidate> holder_number_candidates(const std::vector<Run>& runs) {
     std::vector<VersionCandidate> candidates;
     for (const Run& run : runs) {
-        const std::string& low = run.low;
-        bool notice = low.find("copyright") != std::string::npos ||
-                      low.find("(c)") != std::string::npos || low.find("copr") != std::string::npos;
-        if (!notice) {
-            continue;  // copyright_marks looks at every byte
-        }
-        for (const auto& mark : copyright_marks(low)) {
+        for (const CopyrightMark& mark : copyright_marks(run.low)) {
             std::string initials;
-            std::size_t i = mark.second;
+            std::size_t i = mark.end;
             // The years, then the holder's capitalised words up to its end ("CORP.").
             while (i < run.text.size() && (is_digit(run.text[i]) || run.text[i] == ' ' ||
                                            run.text[i] == ',' || run.text[i] == '-')) {

@@ -107,10 +107,6 @@ std::size_t word_start(std::string_view text, std::size_t at);
 // The start of the word before the one at `at`, or `at` when there is none.
 std::size_t previous_word(std::string_view text, std::size_t at);
 
-// Where a copyright mark ("copyright", "copr.", "(c)", "copr ") first stands in a
-// lower-case text, or npos.
-std::size_t copyright_mark(std::string_view low);
-
 // A word of a message: three or more letters in one case or capitalised, with a vowel,
 // perhaps with digits before or after it ("Memory", "ROM", "AMIBIOSC0600", and "3Gate"
 // where a length byte precedes the text). The printable bytes that code and tables leave
@@ -167,36 +163,6 @@ std::size_t start_of_text(std::string_view text);
 
 // Where the text that begins at `start` ends in a run of printable bytes (see text_bounds).
 std::size_t end_of_text(std::string_view text, std::size_t start);
-
-// A version or revision number in a lower-case text: "version", "release", "revision",
-// "ver" or "rev" right before a digit (a blank, dot or colon may stand between), "v" right
-// before a dotted number (v4.20), or a dotted number alone (2.7). Gives where its word
-// starts and where the number's word ends.
-struct VersionSpan {
-    std::size_t at = std::string::npos;
-    std::size_t end = std::string::npos;
-    bool keyword = false;
-    std::size_t number = std::string::npos;  // where the number starts
-};
-
-VersionSpan find_version(std::string_view low);
-
-// The kinds of text that a run may hold several of, each beginning at its mark.
-enum class TextKind { copyright, compatibility, revision };
-
-struct TextMark {
-    std::size_t at = 0;
-    TextKind kind = TextKind::copyright;
-    std::size_t end = std::string::npos;  // where the text must end, npos: at the next mark
-};
-
-// Where each kind of text begins inside a run, in the order they stand. A run often holds
-// several ("IBM COMPATIBLE 486 BIOS COPYRIGHT Award Software Inc."): the first copyright
-// mark; the word before the one that holds "compatib" (with "IBM" before it: "IBM AT
-// Compatible"); and a version number (find_version)
-// with up to two words of name before it (not past a clause's end or padding), where a
-// keyword says it is one or it follows a maker's capitals or the word BIOS.
-std::vector<TextMark> text_marks(std::string_view text);
 
 // A character of a part number: a letter, a digit, '-', '_', '/' or '.'.
 bool is_part_number_char(char c);
