@@ -222,7 +222,7 @@ bool names_a_standard(std::string_view word) {
 
 // The word right before a version's number, or an empty one: "SMBIOS" of "SMBIOS 3.0".
 std::string_view word_before_number(std::string_view text) {
-    VersionSpan version = find_version(lower_case(text));
+    VersionSpan version = find_version(lower_case(text), VersionReading::in_text);
     if (version.number == std::string::npos) {
         return {};
     }
@@ -301,7 +301,8 @@ MarkedTexts marked_candidates(const std::vector<RomText>& all_runs) {
                     names_a_standard(word_before_number(text.text))) {
                     continue;
                 }
-                score += find_version(lower_case(text.text)).keyword ? 200 : 0;
+                score +=
+                    find_version(lower_case(text.text), VersionReading::in_text).keyword ? 200 : 0;
             }
             result.of(kind).push_back({text, score});
         }
@@ -694,7 +695,8 @@ std::vector<Candidate> facts_text(const RomImage& rom, const RomText& text, int 
     RomText standing = sub_text(text, 0, same);
     bool whole = same == text.text.size();
     if (standing.offset != text.offset ||
-        (!whole && find_version(lower_case(standing.text)).number == std::string::npos)) {
+        (!whole && find_version(lower_case(standing.text), VersionReading::in_text).number ==
+                       std::string::npos)) {
         return {};
     }
     return {{standing, score}};

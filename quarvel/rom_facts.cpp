@@ -505,73 +505,6 @@ void find_id_string(const std::vector<Run>& runs, RomFacts& facts) {
 
 // --- Versions --------------------------------------------------------------------------
 
-// A version number's mark in a lower-case text: "version", "release", "revision", "ver",
-// "rev" or "vn" before a number (which may begin with up to four letters: "Version
-// B3.11.03", "Version AM50V004"), also glued to the word BIOS ("BIOSVERSION 3.32P"); "v"
-// right before a dotted number ("v4.50G", "V.2.0", "33V1.2"); or "bios" right before one
-// ("DTK/ERSO/BIOS 2.39"). Where `letter_r` is set, also "r" right before a dotted number
-// ("Vi15G R2.30"), which elsewhere marks as often the revision of a part.
-struct VersionMark {
-    std::size_t at = std::string::npos;
-    bool keyword = false;  // a word says it is a version, not only the shape of the number
-};
-
-bool dotted_number_at(std::string_view low, std::size_t at) {
-    std::size_t i = at;
-    while (i < low.size() && is_digit(low[i])) {
-        ++i;
-    }
-    return i > at && i + 1 < low.size() && low[i] == '.' && is_digit(low[i + 1]);
-}
-
-VersionMark find_version_mark(std::string_view low, bool letter_r = false) {
-    for (std::size_t at = 0; at < low.size(); ++at) {
-        // Inside a word, only a version word glued to BIOS ("BIOSVERSION").
-        bool glued = at > 0 && is_name_letter(low[at - 1]);
-        if (glued && !(low[at] == 'v' && at >= 4 && low.compare(at - 4, 4, "bios") == 0 &&
-                       low.compare(at, 3, "ver") == 0)) {
-            continue;
-        }
-        std::size_t length = 0;
-        for (std::string_view word : {"version", "release", "revision", "ver", "rev", "vn"}) {
-            if (low.compare(at, word.size(), word) == 0) {
-                length = word.size();
-                break;
-            }
-        }
-        if (length > 0) {
-            std::size_t i = at + length;
-            while (i < low.size() &&
-                   std::string_view(" .:#-").find(low[i]) != std::string_view::npos) {
-                ++i;
-            }
-            std::size_t letters = 0;
-            while (i < low.size() && is_lower(low[i]) && letters < 4) {
-                ++i;
-                ++letters;
-            }
-            if (i < low.size() && is_digit(low[i]) && (letters == 0 || i > at + length)) {
-                return {at, true};
-            }
-            continue;
-        }
-        if (low[at] == 'v' || (letter_r && low[at] == 'r')) {
-            std::size_t i = at + 1;
-            if (i < low.size() && low[i] == '.') {
-                ++i;
-            }
-            if (dotted_number_at(low, i)) {
-                return {at, false};
-            }
-        }
-        if (low.compare(at, 4, "bios") == 0 && at + 5 < low.size() && low[at + 4] == ' ' &&
-            dotted_number_at(low, at + 5)) {
-            return {at, false};
-        }
-    }
-    return {};
-}
-
 // Words that make a text the version of something other than the BIOS: its setup, a
 // utility, a part's own code, a standard it follows, a label of the setup screens. The
 // BIOSes of Olivetti's own machines sign on as their "Resident Diagnostics", whose version
@@ -710,7 +643,7 @@ std::string maker_number(std::string_view text, std::string_view maker) {
     if (i < text.size() && text[i] == ' ') {
         ++i;
     }
-    if (!dotted_number_at(text, i)) {
+    if (!dotted_number_at(text, i, LeadingDigits::any)) {
         return {};
     }
     while (i < text.size() && (is_digit(text[i]) || text[i] == '.')) {
@@ -751,7 +684,9 @@ Product product_before(const std::vector<Run>& runs, std::size_t r, const std::s
         }
         const std::string& low = before.low;
         std::string text = trimmed(before.text);
-        auto unnumbered = [&low]() { return find_version_mark(low).at == std::string::npos; };
+        auto unnumbered = [&low]() {
+            return find_version(low, VersionReading::sign_on).at == std::string::npos;
+        };
         // Not the notice of the machine the BIOS imitates ("IBM COMPATIBLE 286 BIOS").
         bool sign_on = before.text.size() <= 64 && low.find("bios") != std::string::npos &&
                        low.find("compatible") == std::string::npos &&
@@ -829,7 +764,9 @@ std::vector<VersionCandidate> marked_candidates(const std::vector<Run>& runs,
                 std::string_view(run.text).substr(cuts[c], cuts[c + 1] - cuts[c]);
             std::string piece_low = lower_case(piece);
             bool first_line_next = second_line && c == 0;
-            VersionMark mark = find_version_mark(piece_low, first_line_next);
+            VersionSpan mark =
+                find_version(piece_low, first_line_next ? VersionReading::sign_on_second_line
+                                                        : VersionReading::sign_on);
             if (mark.at == std::string::npos || names_something_else(piece_low, maker)) {
                 continue;
             }
@@ -1042,7 +979,8 @@ std::vector<VersionCandidate> holder_number_candidates(const std::vector<Run>& r
             }
             std::string key = " " + initials + " ";
             std::size_t at = run.text.find(key, std::min(i, run.text.size()));
-            if (at == std::string::npos || !dotted_number_at(run.text, at + key.size())) {
+            if (at == std::string::npos ||
+                !dotted_number_at(run.text, at + key.size(), LeadingDigits::any)) {
                 continue;
             }
             std::size_t end = std::min(run.text.find(' ', at + key.size()), run.text.size());
