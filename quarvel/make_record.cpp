@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "quarvel/maker_names.h"
+#include "quarvel/rom_runs.h"
 #include "quarvel/text_marks.h"
 #include "quarvel/text_rule.h"
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "quarvel/maker_names.h"
+#include "quarvel/rom_runs.h"
 #include "quarvel/rom_texts.h"
 #include "quarvel/text_marks.h"
 
@@ -13,127 +14,10 @@ namespace quarvel {
 namespace {
 
 constexpr std::size_t dates_max = 12;
-// The top 8 KiB, where an IBM-compatible BIOS keeps its entry points and, beside them,
-// its own copyright and sign-on; other texts there weigh more.
-constexpr std::uint16_t top_of_bios = 0xE000;
 
 // A BIOS date (MM/DD/YY) at the start of the text.
 bool date_at_start(std::string_view text) {
     return text.size() >= bios_date_chars && is_bios_date(text.substr(0, bios_date_chars));
-}
-
-// --- The texts of the image ------------------------------------------------------------
-
-// A run of printable bytes, or a text stored doubled ("((cc)) CCOOPPYY", read from one
-// chip of a pair that holds every byte twice) as it reads once.
-struct Run {
-    std::uint16_t offset = 0;
-    std::string text;
-    std::string low;  // the text in lower case, which most readings of it compare
-    bool doubled = false;
-};
-
-struct Range {
-    std::uint32_t begin = 0;
-    std::uint32_t end = 0;
-    bool holds(std::uint32_t offset) const { return offset >= begin && offset < end; }
-};
-
-// Whether the accented letter `letter` belongs to a word, between the text `before` it (of
-// its run so far) and the bytes `next` and `after` that follow it: a small letter after a
-// letter and before a small ASCII letter that ends the word or goes on with another small
-// one ("Köhlmann", "Générale", "für"), or at the end of a word of small letters ("José",
-// "Société"); a capital between ASCII capitals ("KÖHLMANN") or at the start of a word
-// before two small letters ("Équipe"). The printable bytes that code and fillers leave
-// (90h, a NOP, is É) seldom form these.
-bool accented_in_word(char letter, std::string_view before, char next, char after) {
-    char last = before.empty() ? ' ' : before.back();
-    auto ends_word = [](char c) {
-        return c != '\0' && std::string_view(" .,;:!?)'\"-/").find(c) != std::string_view::npos;
-    };
-    if (!is_cp437_capital(letter)) {
-        if (!is_name_letter(last)) {
-            return false;
-        }
-        return (is_lower(next) && (is_name_small(after) || ends_word(after))) ||
-               (ends_word(next) && before.size() >= 2 && is_name_small(last) &&
-                is_name_letter(before[before.size() - 2]));
-    }
-    if (is_upper(last)) {
-        return is_upper(next) && (is_upper(after) || ends_word(after));
-    }
-    return last == ' ' && is_lower(next) && is_name_small(after);
-}
-
-// Maximal runs of printable bytes of at least four characters, with the accented letters
-// of code page 437 that belong to their words (accented_in_word).
-std::vector<Run> printable_runs(const RomImage& rom) {
-    std::vector<Run> runs;
-    Run current;
-    auto close_run = [&]() {
-        if (current.text.size() >= text_min_chars) {
-            if (is_doubled(trimmed(current.text))) {
-                current.text = undoubled(current.text);
-                current.doubled = true;
-            }
-            current.low = lower_case(current.text);
-            runs.push_back(std::move(current));
-        }
-        current = {};
-    };
-    for (std::uint32_t offset = 0; offset < rom.size(); ++offset) {
-        std::uint8_t byte = rom[offset];
-        auto at = [&rom](std::uint32_t i) {
-            return i < rom.size() ? static_cast<char>(rom[i]) : '\0';
-        };
-        bool inside_word =
-            is_cp437_letter(static_cast<char>(byte)) &&
-            accented_in_word(static_cast<char>(byte), current.text, at(offset + 1), at(offset + 2));
-        if (ascii::is_printable(byte) || inside_word) {
-            if (current.text.empty()) {
-                current.offset = static_cast<std::uint16_t>(offset);
-            }
-            current.text.push_back(static_cast<char>(byte));
-        } else if (!current.text.empty()) {
-            close_run();
-        }
-    }
-    close_run();
-    return runs;
-}
-
-// The parts of the window that belong to something other than the BIOS: option ROMs (55h
-// AAh and a length in 512-byte blocks, at a 512-byte boundary, ending below the reset
-// jump) and IBM's ROM BASIC (F6000h-FDFFFh, where its banner stands).
-std::vector<Range> foreign_ranges(const RomImage& rom, const std::vector<Run>& runs) {
-    std::vector<Range> ranges;
-    for (std::uint32_t offset = 0; offset + 3 <= reset_offset; offset += 0x200) {
-        std::uint32_t length = rom[offset + 2] * 0x200u;
-        if (rom[offset] == 0x55 && rom[offset + 1] == 0xAA && length > 0 &&
-            offset + length <= reset_offset) {
-            ranges.push_back({offset, offset + length});
-        }
-    }
-    for (const Run& run : runs) {
-        if (run.text.find("Personal Computer Basic") != std::string::npos) {
-            if (run.offset >= 0x6000 && run.offset < top_of_bios) {
-                ranges.push_back({0x6000, top_of_bios});
-            } else {
-                ranges.push_back({run.offset, run.offset + 0x100u});
-            }
-        }
-    }
-    return ranges;
-}
-
-std::vector<Run> bios_runs(const RomImage& rom) {
-    std::vector<Run> runs = printable_runs(rom);
-    std::vector<Range> foreign = foreign_ranges(rom, runs);
-    std::erase_if(runs, [&](const Run& run) {
-        return std::any_of(foreign.begin(), foreign.end(),
-                           [&](const Range& range) { return range.holds(run.offset); });
-    });
-    return runs;
 }
 
 // --- Makers ----------------------------------------------------------------------------
@@ -241,14 +125,15 @@ std::string notice_holder(std::string_view notice) {
 }
 
 int place_weight(std::uint16_t offset) {
-    return offset >= top_of_bios ? 2 : 0;
+    return offset >= top_block_offset ? 2 : 0;
 }
 
 // The copyright notices of a run: each names its holder after the mark and its years
 // ("Copyright (C) 1984-94, Award Software, Inc."), or, when nothing follows, before it
 // ("0003277 NCR COPR. 1984"). A notice that says it is not one ("NOT COPR. IBM") counts
 // for nothing.
-void add_copyright_claims(const Run& run, const Run* next_run, std::vector<Claim>& claims) {
+void add_copyright_claims(const PrintableRun& run, const PrintableRun* next_run,
+                          std::vector<Claim>& claims) {
     const std::string& low = run.low;
     // Marks separated only by blanks, digits and punctuation are one notice.
     std::vector<CopyrightMark> notices;
@@ -299,7 +184,7 @@ void add_copyright_claims(const Run& run, const Run* next_run, std::vector<Claim
 // A sign-on that names its maker before the word BIOS ("PhoenixBIOS", "Award Modular BIOS",
 // "QUADTEL AT BIOS", "AMSTRAD PC5086 - BIOS Version AM50V004"); and every mention of a BIOS
 // maker, which weighs little alone.
-void add_name_claims(const Run& run, std::vector<Claim>& claims) {
+void add_name_claims(const PrintableRun& run, std::vector<Claim>& claims) {
     const std::string& low = run.low;
     for (const MakerName& name : maker_name_table()) {
         if (name.facts == FactsMatch::unread) {
@@ -484,9 +369,9 @@ std::string id_date_of(IdLine line, std::string_view text) {
     return std::string(text.substr(0, bios_date_chars));
 }
 
-void find_id_string(const std::vector<Run>& runs, RomFacts& facts) {
+void find_id_string(const std::vector<PrintableRun>& runs, RomFacts& facts) {
     for (IdLine line : {IdLine::ami, IdLine::acer, IdLine::award}) {
-        for (const Run& run : runs) {
+        for (const PrintableRun& run : runs) {
             for (std::size_t at = 0; at + 10 < run.text.size(); ++at) {
                 std::size_t end = 0;
                 bool found = line == IdLine::ami    ? ami_id_at(run.text, at, end)
@@ -625,7 +510,7 @@ struct VersionCandidate {
 };
 
 // The bytes between two runs.
-std::size_t gap_between(const Run& before, const Run& after) {
+std::size_t gap_between(const PrintableRun& before, const PrintableRun& after) {
     std::size_t end = before.offset + before.text.size();
     return after.offset >= end ? after.offset - end : 0;
 }
@@ -668,17 +553,18 @@ std::string maker_number(std::string_view text, std::string_view maker) {
 enum class ProductKind { none, sign_on, maker_line, id_line };
 
 struct Product {
-    const Run* run = nullptr;
+    const PrintableRun* run = nullptr;
     ProductKind kind = ProductKind::none;
 };
 
 // The product a run's number may give the version of: a short run up to three runs
 // before it and at most a few lines away, perhaps past a copyright notice, the line "All
 // Rights Reserved" or short codes.
-Product product_before(const std::vector<Run>& runs, std::size_t r, const std::string& maker) {
+Product product_before(const std::vector<PrintableRun>& runs, std::size_t r,
+                       const std::string& maker) {
     constexpr std::size_t reach_bytes = 0xA0;
     for (std::size_t back = 1; back <= 3 && back <= r; ++back) {
-        const Run& before = runs[r - back];
+        const PrintableRun& before = runs[r - back];
         if (gap_between(before, runs[r]) > reach_bytes) {
             break;
         }
@@ -721,12 +607,12 @@ Product product_before(const std::vector<Run>& runs, std::size_t r, const std::s
 // (C)1990 American Megatrends Inc.,", "ARCHE TECHNOLOGIES INC   VER 1.1"), or the banner
 // of Olivetti's BIOSes ("Resident Diagnostics", "Rev 1.44"). `notices` are the offsets of
 // the maker's copyright notices and sign-ons.
-bool after_sign_on_line(const std::vector<Run>& runs, std::size_t r, const std::string& maker,
-                        const std::vector<std::uint16_t>& notices) {
+bool after_sign_on_line(const std::vector<PrintableRun>& runs, std::size_t r,
+                        const std::string& maker, const std::vector<std::uint16_t>& notices) {
     if (r == 0 || maker.empty() || gap_between(runs[r - 1], runs[r]) > 16) {
         return false;
     }
-    const Run& before = runs[r - 1];
+    const PrintableRun& before = runs[r - 1];
     if (maker == "Olivetti" && trimmed(before.low) == "resident diagnostics") {
         return true;
     }
@@ -736,7 +622,7 @@ bool after_sign_on_line(const std::vector<Run>& runs, std::size_t r, const std::
     return claimed && !names_something_else(before.low, maker);  // not "AMI BIOS SETUP UTILITIES"
 }
 
-std::vector<VersionCandidate> marked_candidates(const std::vector<Run>& runs,
+std::vector<VersionCandidate> marked_candidates(const std::vector<PrintableRun>& runs,
                                                 const std::string& maker,
                                                 const std::vector<Claim>& claims) {
     std::vector<VersionCandidate> candidates;
@@ -747,8 +633,8 @@ std::vector<VersionCandidate> marked_candidates(const std::vector<Run>& runs,
         }
     }
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        const Run& run = runs[r];
-        const Run* before = r > 0 ? &runs[r - 1] : nullptr;
+        const PrintableRun& run = runs[r];
+        const PrintableRun* before = r > 0 ? &runs[r - 1] : nullptr;
         const std::string& low = run.low;
         bool second_line = after_sign_on_line(runs, r, maker, notices);
         // Each piece of a run from one copyright mark to the next is a text of its own.
@@ -869,11 +755,11 @@ std::size_t lone_number_parts(std::string_view text) {
 // "SeaBIOS (version %s)"), and the image holds the number as a text alone ("3.13  ",
 // "1.16.2-debian-1.16.2-1"); the one of most parts is the version. Gives the sign-on with
 // the number, at the sign-on's place.
-std::vector<VersionCandidate> printed_number_candidates(const std::vector<Run>& runs,
+std::vector<VersionCandidate> printed_number_candidates(const std::vector<PrintableRun>& runs,
                                                         const std::string& maker) {
-    const Run* number = nullptr;
+    const PrintableRun* number = nullptr;
     std::size_t most_parts = 0;
-    for (const Run& run : runs) {
+    for (const PrintableRun& run : runs) {
         std::size_t parts = lone_number_parts(run.text);
         if (parts > most_parts) {
             number = &run;
@@ -884,7 +770,7 @@ std::vector<VersionCandidate> printed_number_candidates(const std::vector<Run>& 
     if (number == nullptr) {
         return candidates;
     }
-    for (const Run& run : runs) {
+    for (const PrintableRun& run : runs) {
         const std::string& low = run.low;
         std::size_t word = low.rfind("version");
         if (word == std::string::npos || low.find("bios") == std::string::npos ||
@@ -919,7 +805,7 @@ std::vector<VersionCandidate> printed_number_candidates(const std::vector<Run>& 
 // The BIOS's revision as its setup screen shows it: a label naming the BIOS and ending in
 // "Revision :" or "Version :", and just after it a value of dotted parts ("AMIBIOS
 // Revision   : ", "AA.05.00"). Gives the label's words with the value.
-std::vector<VersionCandidate> labelled_value_candidates(const std::vector<Run>& runs,
+std::vector<VersionCandidate> labelled_value_candidates(const std::vector<PrintableRun>& runs,
                                                         const std::string& maker) {
     std::vector<VersionCandidate> candidates;
     for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
@@ -954,9 +840,9 @@ std::vector<VersionCandidate> labelled_value_candidates(const std::vector<Run>& 
 
 // The initials of the holder a copyright notice names, before a number: "WELLS AMERICAN
 // CORP. ALL RIGHTS RESERVED WAC 3.031" gives "WAC 3.031".
-std::vector<VersionCandidate> holder_number_candidates(const std::vector<Run>& runs) {
+std::vector<VersionCandidate> holder_number_candidates(const std::vector<PrintableRun>& runs) {
     std::vector<VersionCandidate> candidates;
-    for (const Run& run : runs) {
+    for (const PrintableRun& run : runs) {
         for (const CopyrightMark& mark : copyright_marks(run.low)) {
             std::string initials;
             std::size_t i = mark.end;
@@ -992,11 +878,11 @@ std::vector<VersionCandidate> holder_number_candidates(const std::vector<Run>& r
     return candidates;
 }
 
-std::vector<VersionCandidate> version_candidates(const std::vector<Run>& runs,
+std::vector<VersionCandidate> version_candidates(const std::vector<PrintableRun>& runs,
                                                  const std::string& maker,
                                                  const std::vector<Claim>& claims) {
     std::vector<VersionCandidate> candidates = marked_candidates(runs, maker, claims);
-    for (const Run& run : runs) {
+    for (const PrintableRun& run : runs) {
         std::string text = maker_number(run.text, maker);
         if (!text.empty()) {
             auto start = static_cast<std::uint16_t>(run.offset + run.text.find(maker));
@@ -1012,8 +898,8 @@ std::vector<VersionCandidate> version_candidates(const std::vector<Run>& runs,
 
 // AMI's compressed BIOSes carry only their core's version readably: "AMIBIOSC0626" is
 // AMIBIOS 6.26.
-RomText ami_core_version(const std::vector<Run>& runs) {
-    for (const Run& run : runs) {
+RomText ami_core_version(const std::vector<PrintableRun>& runs) {
+    for (const PrintableRun& run : runs) {
         std::size_t at = run.text.find(ami_core_mark);
         if (at == std::string::npos || !is_ami_core_id_at(run.text, at)) {
             continue;
@@ -1031,7 +917,7 @@ RomText ami_core_version(const std::vector<Run>& runs) {
     return {};
 }
 
-RomText choose_version(const std::vector<Run>& runs, const std::string& maker,
+RomText choose_version(const std::vector<PrintableRun>& runs, const std::string& maker,
                        const std::vector<Claim>& claims) {
     std::vector<VersionCandidate> candidates = version_candidates(runs, maker, claims);
     const VersionCandidate* best = nullptr;
@@ -1077,7 +963,7 @@ std::string date_at(std::string_view text, std::size_t at) {
     return {};
 }
 
-std::vector<std::string> image_dates(const RomImage& rom, const std::vector<Run>& runs) {
+std::vector<std::string> image_dates(const RomImage& rom, const std::vector<PrintableRun>& runs) {
     std::vector<std::string> dates;
     auto add = [&dates](std::string date) {
         if (dates.size() < dates_max &&
@@ -1089,7 +975,7 @@ std::vector<std::string> image_dates(const RomImage& rom, const std::vector<Run>
     if (is_bios_date(top)) {
         add(top);
     }
-    for (const Run& run : runs) {
+    for (const PrintableRun& run : runs) {
         const std::string& text = run.text;
         for (std::size_t at = 0; at + bios_date_chars <= text.size(); ++at) {
             std::string date = date_at(text, at);
@@ -1113,7 +999,7 @@ RomFacts read_rom_facts(const RomImage& rom, std::uint64_t image_bytes,
     if (facts.kind == RomKind::half) {
         return facts;  // its texts are every other byte of the BIOS's
     }
-    std::vector<Run> runs = bios_runs(rom);
+    std::vector<PrintableRun> runs = bios_runs(rom);
     std::vector<Claim> claims;
     for (std::size_t r = 0; r < runs.size(); ++r) {
         add_copyright_claims(runs[r], r + 1 < runs.size() ? &runs[r + 1] : nullptr, claims);

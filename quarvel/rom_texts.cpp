@@ -40,33 +40,6 @@ RomText sub_text(const RomText& run, std::size_t start, std::size_t max_chars) {
     return {static_cast<std::uint16_t>(run.offset + start + first), std::string(kept)};
 }
 
-std::vector<RomText> value_runs(const RomImage& rom, std::uint16_t start) {
-    std::vector<RomText> runs;
-    RomText current;
-    auto close_run = [&]() {
-        RomText trimmed = sub_text(current, 0, current.text.size());
-        if (trimmed.text.size() >= text_min_chars) {
-            runs.push_back(std::move(trimmed));
-        }
-        current = {};
-    };
-    for (std::uint32_t offset = start; offset < bios_date_offset; ++offset) {
-        std::uint8_t c = rom[offset];
-        if (is_value_char(c)) {
-            if (current.text.empty()) {
-                current.offset = static_cast<std::uint16_t>(offset);
-            }
-            current.text.push_back(static_cast<char>(c));
-        } else if (!current.text.empty()) {
-            close_run();
-        }
-    }
-    if (!current.text.empty()) {
-        close_run();
-    }
-    return runs;
-}
-
 bool is_doubled(std::string_view text) {
     if (text.size() < 8) {
         return false;
@@ -626,29 +599,6 @@ bool glue_at(std::string_view text, std::size_t at) {
         }
     }
     return false;
-}
-
-std::vector<OffsetRange> foreign_code_ranges(const RomImage& rom) {
-    std::vector<OffsetRange> ranges;
-    constexpr std::uint32_t reset_jump = 0xFFF0;
-    for (std::uint32_t offset = 0; offset + 3 <= reset_jump; offset += 0x200) {
-        std::uint32_t length = rom[offset + 2] * 0x200u;
-        if (rom[offset] == 0x55 && rom[offset + 1] == 0xAA && length > 0 &&
-            offset + length <= reset_jump) {
-            ranges.push_back({offset, offset + length});
-        }
-    }
-    constexpr std::string_view banner = "Personal Computer Basic";
-    constexpr OffsetRange basic{0x6000, 0xE000};
-    auto found =
-        std::search(rom.begin(), rom.end(), banner.begin(), banner.end(),
-                    [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
-    if (found != rom.end()) {
-        auto at = static_cast<std::uint32_t>(found - rom.begin());
-        ranges.push_back(at >= basic.begin && at < basic.end ? basic
-                                                             : OffsetRange{at, at + 0x100u});
-    }
-    return ranges;
 }
 
 }  // namespace quarvel

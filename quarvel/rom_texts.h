@@ -35,9 +35,6 @@ constexpr std::size_t bios_date_chars = 8;
 // The bytes where a BIOS keeps its date, FFF5h to FFFCh, as they are.
 std::string bios_date_text(const RomImage& rom);
 
-// The shortest run of printable bytes that value_runs keeps.
-constexpr std::size_t text_min_chars = 4;
-
 // A byte a database value may hold: printable ASCII but the double quote and backslash.
 constexpr bool is_value_char(std::uint8_t c) {
     return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\';
@@ -78,10 +75,6 @@ std::string trimmed(std::string_view text);
 
 // The text of `run` from `start`, at most `max_chars`, without blanks at either end.
 RomText sub_text(const RomText& run, std::size_t start, std::size_t max_chars);
-
-// Maximal runs of value characters from `start` up to (not including) the date at FFF5h,
-// without blanks at either end, of at least `text_min_chars`.
-std::vector<RomText> value_runs(const RomImage& rom, std::uint16_t start);
 
 // A text stored with its odd and even bytes from one chip each, read from one of them
 // twice ("((cc)) CCOOPPYY"): most characters repeat at once.
@@ -145,18 +138,6 @@ std::size_t known_start_at(std::string_view text, std::size_t at);
 // end of a word ("NuBIOSB", a code byte); and a lower-case letter
 // right after a maker's name of several words that ends in a whole word ("Bochs Projectno").
 bool glue_at(std::string_view text, std::size_t at);
-
-// A range of offsets in segment F000h, its end excluded.
-struct OffsetRange {
-    std::uint32_t begin = 0;
-    std::uint32_t end = 0;
-};
-
-// The parts of the window whose texts belong to something other than the BIOS: option
-// ROMs (55h AAh and a length in 512-byte blocks, at a 512-byte boundary, ending below the
-// reset jump: a video BIOS, for instance) and IBM's ROM BASIC (F6000h-FDFFFh where its
-// banner stands there, else the 256 bytes from the banner).
-std::vector<OffsetRange> foreign_code_ranges(const RomImage& rom);
 
 // Where the text itself begins in a run of printable bytes (see text_bounds).
 std::size_t start_of_text(std::string_view text);
