@@ -5,6 +5,7 @@
 
 #include "quarvel/maker_names.h"
 #include "quarvel/rom_runs.h"
+#include "quarvel/text_bounds.h"
 #include "quarvel/text_marks.h"
 #include "quarvel/text_rule.h"
 

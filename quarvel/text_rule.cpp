@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "quarvel/rom_texts.h"
+#include "quarvel/text_bounds.h"
 
 namespace quarvel {
 

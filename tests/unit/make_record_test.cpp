@@ -18,6 +18,7 @@
 #include "quarvel/maker_names.h"
 #include "quarvel/rom_facts.h"
 #include "quarvel/scoring.h"
+#include "quarvel/text_bounds.h"
 #include "quarvel/text_rule.h"
 #include "records/signature_db.h"
 #include "support/rom_corpus.h"
