@@ -37,10 +37,6 @@ struct MarkedTexts {
     }
 };
 
-// The top 8 KiB of a BIOS hold its boot block and entry code, which builds of one BIOS
-// share; the body below changes from build to build.
-constexpr std::uint16_t boot_block_offset = 0xE000;
-
 // The words of a copyright notice that name no holder: its marks and the rights sentence.
 bool is_notice_word(std::string_view word) {
     std::string low = lower_case(word);
@@ -479,7 +475,7 @@ std::vector<Candidate> message_candidates(const std::vector<RomText>& runs) {
         if (text.text.size() < message_min_chars || real_words(text.text) < 2) {
             continue;
         }
-        int score = text.offset < boot_block_offset ? 100000 + text.offset : text.offset;
+        int score = text.offset < top_block_offset ? 100000 + text.offset : text.offset;
         result.push_back({std::move(text), score});
     }
     return result;
@@ -570,87 +566,10 @@ RomText find_date(const RomImage& rom, const std::vector<RomText>& runs) {
     return {bios_date_offset, {}};
 }
 
-// A range of offsets in the segment, its end excluded.
-struct Place {
-    std::uint32_t start = 0;
-    std::uint32_t end = 0;
-};
-
-// Where IBM-compatible BIOSes keep the same tables, because programs read them there, each
-// with the first bytes by which it is told: the baud rate divisors (1047 for 110 baud), the
-// diskette parameters (step rate and head unload, motor wait, 512-byte sectors), the video
-// parameter table with its regen lengths, columns and mode bytes (the 40-column CRTC
-// values), the 8x8 character font (a blank, then the face), and the reset jump, date and
-// model byte. A text in such a table tells nothing about whose BIOS it is. A BIOS that keeps
-// no table there (one whose body is packed, for instance) has texts of its own in the place.
-// (The keyboard's scan code tables move from BIOS to BIOS; the text rule knows them.)
-struct SharedTable {
-    Place place;
-    std::uint16_t mark_offset = 0;
-    std::string_view mark;  // the bytes that tell it; empty: always there
-};
-
-constexpr SharedTable shared_tables[] = {
-    {{0xE729, 0xE739}, 0xE729, std::string_view("\x17\x04", 2)},
-    {{0xEFC7, 0xEFD2}, 0xEFC9, std::string_view("\x25\x02", 2)},
-    {{0xF0A4, 0xF0FC}, 0xF0A4, std::string_view("\x38\x28\x2D\x0A", 4)},
-    {{0xFA6E, 0xFE6E}, 0xFA6E, std::string_view("\0\0\0\0\0\0\0\0\x7E\x81\xA5\x81", 12)},
-    {{0xFFF0, 0x10000}, 0, {}},
-};
-
-bool holds_at(const RomImage& rom, std::uint16_t offset, std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (rom[static_cast<std::uint16_t>(offset + i)] != static_cast<std::uint8_t>(bytes[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The places whose texts other BIOSes carry alike, or that hold another program's code.
-std::vector<Place> foreign_places(const RomImage& rom) {
-    std::vector<Place> places;
-    for (const SharedTable& table : shared_tables) {
-        bool there = table.mark.empty() || holds_at(rom, table.mark_offset, table.mark);
-        if (there) {
-            places.push_back(table.place);
-        }
-    }
-    // An option ROM's and a ROM BASIC's texts are theirs, not the BIOS's.
-    for (const OffsetRange& range : foreign_code_ranges(rom)) {
-        places.push_back({range.begin, range.end});
-    }
-    return places;
-}
-
-bool in_places(const RomText& text, const std::vector<Place>& places) {
-    std::uint32_t end = std::uint32_t{text.offset} + static_cast<std::uint32_t>(text.text.size());
-    return std::any_of(places.begin(), places.end(), [&](const Place& place) {
-        return text.offset < place.end && place.start < end;
-    });
-}
-
-// The mark of compatibility that BIOSes of many makers put at FE00Eh, where IBM's AT BIOS
-// has its part number and notice: "IBM COMPATIBLE" alone, or with a full stop or "BIOS".
-constexpr std::uint16_t compatibility_mark_offset = 0xE00E;
-
-bool is_compatibility_mark(const RomText& text) {
-    if (text.offset != compatibility_mark_offset) {
-        return false;
-    }
-    std::string low = lower_case(text.text);
-    if (low.size() < 14 ||
-        (low.substr(0, 14) != "ibm compatible" && low.substr(0, 14) != "ibm-compatible")) {
-        return false;
-    }
-    std::string_view rest = std::string_view(low).substr(14);
-    return rest.empty() || rest == "." || rest == " bios" || rest == " bios.";
-}
-
 // Keeps the candidates that are texts of this BIOS's own: they keep the text rule at their
 // place and stand in no place whose texts other BIOSes carry alike.
 std::vector<Candidate> own_texts(const RomImage& rom, std::vector<Candidate> candidates,
-                                 const std::vector<Place>& places) {
+                                 const std::vector<OffsetRange>& places) {
     std::erase_if(candidates, [&](const Candidate& candidate) {
         return in_places(candidate.text, places) || is_compatibility_mark(candidate.text) ||
                !check_text_rule(rom, candidate.text.offset, candidate.text.text);
@@ -723,7 +642,7 @@ std::uint16_t image_range_start(const RomImage& rom, std::size_t image_bytes) {
 FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
                                 std::span<const RomImage> unlike, const RomFacts& facts) {
     std::vector<RomText> runs = value_runs(rom, range_start);
-    std::vector<Place> places = foreign_places(rom);
+    std::vector<OffsetRange> places = foreign_places(rom);
     FoundTexts found;
     found.date = find_date(rom, runs);
 
@@ -767,7 +686,7 @@ FoundTexts find_signature_texts(const RomImage& rom, std::uint16_t range_start,
         // Where a BIOS signs on: at the start of its image, or in its top 8 KiB, beside its
         // entry points.
         if (candidate.text.offset < range_start + 0x100u ||
-            candidate.text.offset >= boot_block_offset) {
+            candidate.text.offset >= top_block_offset) {
             candidate.score += 300;
         }
     }

@@ -58,6 +58,39 @@ std::vector<OffsetRange> option_rom_ranges(const RomImage& rom) {
     return ranges;
 }
 
+// Where IBM-compatible BIOSes keep the same tables, because programs read them there, each
+// with the first bytes by which it is told: the baud rate divisors (1047 for 110 baud), the
+// diskette parameters (step rate and head unload, motor wait, 512-byte sectors), the video
+// parameter table with its regen lengths, columns and mode bytes (the 40-column CRTC
+// values), the 8x8 character font (a blank, then the face), and the reset jump, date and
+// model byte. A text in such a table tells nothing about whose BIOS it is. A BIOS that keeps
+// no table there (one whose body is packed, for instance) has texts of its own in the place.
+// (The keyboard's scan code tables move from BIOS to BIOS; the text rule knows them.)
+struct SharedTable {
+    OffsetRange place;
+    std::uint16_t mark_offset = 0;
+    std::string_view mark;  // the bytes that tell it; empty: always there
+};
+
+constexpr SharedTable shared_tables[] = {
+    {{0xE729, 0xE739}, 0xE729, std::string_view("\x17\x04", 2)},
+    {{0xEFC7, 0xEFD2}, 0xEFC9, std::string_view("\x25\x02", 2)},
+    {{0xF0A4, 0xF0FC}, 0xF0A4, std::string_view("\x38\x28\x2D\x0A", 4)},
+    {{0xFA6E, 0xFE6E}, 0xFA6E, std::string_view("\0\0\0\0\0\0\0\0\x7E\x81\xA5\x81", 12)},
+    {{0xFFF0, 0x10000}, 0, {}},
+};
+
+bool holds_at(const RomImage& rom, std::uint16_t offset, std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (rom[static_cast<std::uint16_t>(offset + i)] != static_cast<std::uint8_t>(bytes[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr std::uint16_t compatibility_mark_offset = 0xE00E;
+
 // The facts' runs of the whole window.
 std::vector<PrintableRun> printable_runs(const RomImage& rom) {
     std::vector<PrintableRun> runs;
@@ -146,6 +179,40 @@ std::vector<OffsetRange> foreign_code_ranges(const RomImage& rom) {
         ranges.push_back(rom_basic_range(static_cast<std::uint32_t>(found - rom.begin())));
     }
     return ranges;
+}
+
+std::vector<OffsetRange> foreign_places(const RomImage& rom) {
+    std::vector<OffsetRange> places;
+    for (const SharedTable& table : shared_tables) {
+        bool there = table.mark.empty() || holds_at(rom, table.mark_offset, table.mark);
+        if (there) {
+            places.push_back(table.place);
+        }
+    }
+    // An option ROM's and a ROM BASIC's texts are theirs, not the BIOS's.
+    std::vector<OffsetRange> code = foreign_code_ranges(rom);
+    places.insert(places.end(), code.begin(), code.end());
+    return places;
+}
+
+bool in_places(const RomText& text, const std::vector<OffsetRange>& places) {
+    std::uint32_t end = std::uint32_t{text.offset} + static_cast<std::uint32_t>(text.text.size());
+    return std::any_of(places.begin(), places.end(), [&](const OffsetRange& place) {
+        return text.offset < place.end && place.begin < end;
+    });
+}
+
+bool is_compatibility_mark(const RomText& text) {
+    if (text.offset != compatibility_mark_offset) {
+        return false;
+    }
+    std::string low = lower_case(text.text);
+    if (low.size() < 14 ||
+        (low.substr(0, 14) != "ibm compatible" && low.substr(0, 14) != "ibm-compatible")) {
+        return false;
+    }
+    std::string_view rest = std::string_view(low).substr(14);
+    return rest.empty() || rest == "." || rest == " bios" || rest == " bios.";
 }
 
 }  // namespace quarvel

@@ -69,4 +69,20 @@ struct OffsetRange {
 // holds it, from the run's start.
 std::vector<OffsetRange> foreign_code_ranges(const RomImage& rom);
 
+// The places whose texts other BIOSes carry alike or that hold another program's code: where
+// IBM-compatible BIOSes keep the same tables, because programs read them there (the baud
+// rate divisors, the diskette parameters, the video parameter table, the 8x8 character
+// font, each where its first bytes tell it, and the reset jump, date and model byte), and
+// foreign_code_ranges. A text in such a place tells nothing about whose BIOS it is; a BIOS
+// that keeps no table there (one whose body is packed, for instance) has texts of its own
+// in the place.
+std::vector<OffsetRange> foreign_places(const RomImage& rom);
+
+// Whether a text shares a byte with one of the places.
+bool in_places(const RomText& text, const std::vector<OffsetRange>& places);
+
+// The mark of compatibility that BIOSes of many makers put at FE00Eh, where IBM's AT BIOS
+// has its part number and notice: "IBM COMPATIBLE" alone, or with a full stop or "BIOS".
+bool is_compatibility_mark(const RomText& text);
+
 }  // namespace quarvel
