@@ -9,16 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "quarvel/field_texts.h"
 #include "quarvel/rom_facts.h"
 #include "quarvel/rom_reader.h"
 #include "quarvel/rom_texts.h"
 #include "records/signature_db.h"
 
 namespace quarvel {
-
-// The longest any chosen text is; four of them together stay within the 325 characters
-// that the score's 16-bit arithmetic carries exactly.
-constexpr std::size_t made_text_max_chars = 80;
 
 // Where the image's own range begins in the segment. An image shorter than the segment
 // sits at its top; of a whole segment, FFh filling below the smallest power-of-two top
