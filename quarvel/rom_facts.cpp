@@ -15,11 +15,6 @@ namespace {
 
 constexpr std::size_t dates_max = 12;
 
-// A BIOS date (MM/DD/YY) at the start of the text.
-bool date_at_start(std::string_view text) {
-    return text.size() >= bios_date_chars && is_bios_date(text.substr(0, bios_date_chars));
-}
-
 // --- Makers ----------------------------------------------------------------------------
 
 // A name followed by "compatible" or "is a trademark" names the machine a BIOS imitates,
@@ -278,109 +273,14 @@ std::string choose_maker(const std::vector<Claim>& claims) {
 
 // --- Identification lines --------------------------------------------------------------
 
-// A character of an identification line; an accented letter stands only inside a word
-// of a run (accented_in_word).
-bool is_id_char(char c) {
-    return is_alnum(c) || is_cp437_letter(c) || c == '-' || c == '/' || c == '.' || c == '&' ||
-           c == '+' || c == '_' || c == ' ';
-}
-
-// The makers' identification lines.
-enum class IdLine { ami, acer, award };
-
-// AMI's BIOS ID: "40-0101-001107-00001111-060692-OPWB4SXB", fields of 2, 4, 6, 8 and 6
-// characters (the fifth the date, MMDDYY) and the chipset's name.
-bool ami_id_at(std::string_view text, std::size_t at, std::size_t& end) {
-    static constexpr std::array<std::size_t, 5> widths = {2, 4, 6, 8, 6};
-    std::size_t i = at;
-    for (std::size_t field = 0; field < widths.size(); ++field) {
-        for (std::size_t k = 0; k < widths[field]; ++k, ++i) {
-            if (i >= text.size() || !(is_upper(text[i]) || is_digit(text[i]))) {
-                return false;
-            }
-        }
-        if (i >= text.size() || text[i] != '-') {
-            return false;
-        }
-        ++i;
-    }
-    std::string_view date = text.substr(at + 2 + 1 + 4 + 1 + 6 + 1 + 8 + 1, 6);
-    if (!std::all_of(date.begin(), date.end(), is_digit)) {
-        return false;
-    }
-    std::size_t name = i;
-    while (i < text.size() && is_id_char(text[i]) && text[i] != ' ') {
-        ++i;
-    }
-    end = i;
-    return i > name;
-}
-
-// Award's part-number line: its date, then dash-separated fields ("07/21/94-OPTI-802G-
-// 2C4UKJ11-00").
-bool award_id_at(std::string_view text, std::size_t at, std::size_t& end) {
-    if (!date_at_start(text.substr(at)) || at + bios_date_chars >= text.size() ||
-        text[at + bios_date_chars] != '-') {
-        return false;
-    }
-    if (at > 0 && (is_alnum(text[at - 1]) || text[at - 1] == '/')) {
-        return false;
-    }
-    std::size_t i = at + bios_date_chars + 1;
-    while (i < text.size() && is_id_char(text[i]) && text[i] != ' ') {
-        ++i;
-    }
-    end = i;
-    return i >= at + bios_date_chars + 4;
-}
-
-// Acer's BIOS ID: "ACR35E00-I07-980217-R01-D1", the third field the date as YYMMDD.
-bool acer_id_at(std::string_view text, std::size_t at, std::size_t& end) {
-    static constexpr std::string_view shape = "ACRxxxxx-xxx-999999-Rxx-xx";
-    if (at + shape.size() > text.size() || text.compare(at, 3, "ACR") != 0) {
-        return false;
-    }
-    for (std::size_t i = 3; i < shape.size(); ++i) {
-        char c = text[at + i];
-        bool fits = shape[i] == 'x'   ? is_upper(c) || is_digit(c)
-                    : shape[i] == '9' ? is_digit(c)
-                                      : c == shape[i];
-        if (!fits) {
-            return false;
-        }
-    }
-    end = at + shape.size();
-    return true;
-}
-
-// The date of an identification line as MM/DD/YY.
-std::string id_date_of(IdLine line, std::string_view text) {
-    auto date_of = [](std::string_view month, std::string_view day, std::string_view year) {
-        return std::string(month) + "/" + std::string(day) + "/" + std::string(year);
-    };
-    switch (line) {
-        case IdLine::ami:
-            return date_of(text.substr(24, 2), text.substr(26, 2), text.substr(28, 2));
-        case IdLine::acer:
-            return date_of(text.substr(15, 2), text.substr(17, 2), text.substr(13, 2));
-        case IdLine::award:
-            break;
-    }
-    return std::string(text.substr(0, bios_date_chars));
-}
-
 void find_id_string(const std::vector<PrintableRun>& runs, RomFacts& facts) {
     for (IdLine line : {IdLine::ami, IdLine::acer, IdLine::award}) {
         for (const PrintableRun& run : runs) {
             for (std::size_t at = 0; at + 10 < run.text.size(); ++at) {
-                std::size_t end = 0;
-                bool found = line == IdLine::ami    ? ami_id_at(run.text, at, end)
-                             : line == IdLine::acer ? acer_id_at(run.text, at, end)
-                                                    : award_id_at(run.text, at, end);
-                if (found) {
+                if (std::size_t end = id_line_end(line, run.text, at); end != std::string::npos) {
                     facts.id_string = {static_cast<std::uint16_t>(run.offset + at),
                                        run.text.substr(at, end - at)};
-                    facts.id_date = id_date_of(line, facts.id_string.text);
+                    facts.id_date = id_line_date(line, facts.id_string.text);
                     return;
                 }
             }
@@ -588,8 +488,7 @@ Product product_before(const std::vector<PrintableRun>& runs, std::size_t r,
             return {&before, ProductKind::maker_line};
         }
         for (std::size_t at = 0; at + 10 < before.text.size(); ++at) {
-            std::size_t end = 0;
-            if (acer_id_at(before.text, at, end)) {
+            if (id_line_end(IdLine::acer, before.text, at) != std::string::npos) {
                 return {&before, ProductKind::id_line};
             }
         }

@@ -272,4 +272,107 @@ bool is_bios_date(std::string_view text) {
     return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
+bool date_at_start(std::string_view text) {
+    return text.size() >= bios_date_chars && is_bios_date(text.substr(0, bios_date_chars));
+}
+
+namespace {
+
+// A character of an identification line; an accented letter stands only inside a word
+// of a run (byte_runs).
+bool is_id_char(char c) {
+    return is_alnum(c) || is_cp437_letter(c) || c == '-' || c == '/' || c == '.' || c == '&' ||
+           c == '+' || c == '_' || c == ' ';
+}
+
+// AMI's BIOS ID: "40-0101-001107-00001111-060692-OPWB4SXB", fields of 2, 4, 6, 8 and 6
+// characters (the fifth the date, MMDDYY) and the chipset's name.
+bool ami_id_at(std::string_view text, std::size_t at, std::size_t& end) {
+    static constexpr std::array<std::size_t, 5> widths = {2, 4, 6, 8, 6};
+    std::size_t i = at;
+    for (std::size_t field = 0; field < widths.size(); ++field) {
+        for (std::size_t k = 0; k < widths[field]; ++k, ++i) {
+            if (i >= text.size() || !(is_upper(text[i]) || is_digit(text[i]))) {
+                return false;
+            }
+        }
+        if (i >= text.size() || text[i] != '-') {
+            return false;
+        }
+        ++i;
+    }
+    std::string_view date = text.substr(at + 2 + 1 + 4 + 1 + 6 + 1 + 8 + 1, 6);
+    if (!std::all_of(date.begin(), date.end(), is_digit)) {
+        return false;
+    }
+    std::size_t name = i;
+    while (i < text.size() && is_id_char(text[i]) && text[i] != ' ') {
+        ++i;
+    }
+    end = i;
+    return i > name;
+}
+
+// Award's part-number line: its date, then dash-separated fields ("07/21/94-OPTI-802G-
+// 2C4UKJ11-00").
+bool award_id_at(std::string_view text, std::size_t at, std::size_t& end) {
+    if (!date_at_start(text.substr(at)) || at + bios_date_chars >= text.size() ||
+        text[at + bios_date_chars] != '-') {
+        return false;
+    }
+    if (at > 0 && (is_alnum(text[at - 1]) || text[at - 1] == '/')) {
+        return false;
+    }
+    std::size_t i = at + bios_date_chars + 1;
+    while (i < text.size() && is_id_char(text[i]) && text[i] != ' ') {
+        ++i;
+    }
+    end = i;
+    return i >= at + bios_date_chars + 4;
+}
+
+// Acer's BIOS ID: "ACR35E00-I07-980217-R01-D1", the third field the date as YYMMDD.
+bool acer_id_at(std::string_view text, std::size_t at, std::size_t& end) {
+    static constexpr std::string_view shape = "ACRxxxxx-xxx-999999-Rxx-xx";
+    if (at + shape.size() > text.size() || text.compare(at, 3, "ACR") != 0) {
+        return false;
+    }
+    for (std::size_t i = 3; i < shape.size(); ++i) {
+        char c = text[at + i];
+        bool fits = shape[i] == 'x'   ? is_upper(c) || is_digit(c)
+                    : shape[i] == '9' ? is_digit(c)
+                                      : c == shape[i];
+        if (!fits) {
+            return false;
+        }
+    }
+    end = at + shape.size();
+    return true;
+}
+
+}  // namespace
+
+std::size_t id_line_end(IdLine line, std::string_view text, std::size_t at) {
+    std::size_t end = 0;
+    bool found = line == IdLine::ami    ? ami_id_at(text, at, end)
+                 : line == IdLine::acer ? acer_id_at(text, at, end)
+                                        : award_id_at(text, at, end);
+    return found ? end : std::string_view::npos;
+}
+
+std::string id_line_date(IdLine line, std::string_view text) {
+    auto date_of = [](std::string_view month, std::string_view day, std::string_view year) {
+        return std::string(month) + "/" + std::string(day) + "/" + std::string(year);
+    };
+    switch (line) {
+        case IdLine::ami:
+            return date_of(text.substr(24, 2), text.substr(26, 2), text.substr(28, 2));
+        case IdLine::acer:
+            return date_of(text.substr(15, 2), text.substr(17, 2), text.substr(13, 2));
+        case IdLine::award:
+            break;
+    }
+    return std::string(text.substr(0, bios_date_chars));
+}
+
 }  // namespace quarvel

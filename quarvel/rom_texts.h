@@ -130,4 +130,21 @@ std::size_t real_words(std::string_view text);
 // True for a date text of the form MM/DD/YY (digits and slashes).
 bool is_bios_date(std::string_view text);
 
+// A BIOS date (MM/DD/YY) at the start of a text.
+bool date_at_start(std::string_view text);
+
+// The makers' identification lines: AMI's BIOS ID ("40-0101-001107-00001111-060692-OPWB4SXB",
+// fields of 2, 4, 6, 8 and 6 characters, the fifth the date as MMDDYY, and the chipset's
+// name), Acer's BIOS ID ("ACR35E00-I07-980217-R01-D1", the third field the date as YYMMDD)
+// and Award's part-number line (its date, then dash-separated fields:
+// "07/21/94-OPTI-802G-2C4UKJ11-00").
+enum class IdLine { ami, acer, award };
+
+// Where the identification line of that shape that begins at `at` ends, or npos where none
+// begins there.
+std::size_t id_line_end(IdLine line, std::string_view text, std::size_t at);
+
+// The date of an identification line as MM/DD/YY.
+std::string id_line_date(IdLine line, std::string_view text);
+
 }  // namespace quarvel
