@@ -42,11 +42,6 @@ bool names_something_else(std::string_view low, std::string_view maker) {
     return false;
 }
 
-bool is_year(std::string_view word) {
-    return word.size() == 4 && std::all_of(word.begin(), word.end(), is_digit) &&
-           (word.substr(0, 2) == "19" || word.substr(0, 2) == "20");
-}
-
 // Where a sign-on with a version begins in a piece of a run: back from the word BIOS or
 // the version's mark over the words before it ("Award Modular BIOS"), up to a year or a
 // byte no text holds ("C;BIOS Version 3.20"), without bytes that only happen to be

@@ -48,9 +48,7 @@ bool is_address_number(std::string_view token) {
             ++end;
         }
         std::string_view digits = token.substr(i, end - i);
-        bool year =
-            digits.size() == 4 && (digits.substr(0, 2) == "19" || digits.substr(0, 2) == "20");
-        if (digits.size() >= 3 && !year) {
+        if (digits.size() >= 3 && !is_year(digits)) {
             return true;
         }
         i = end == i ? i + 1 : end;
@@ -378,12 +376,7 @@ std::vector<PartNumberText> part_number_texts(const RomImage& rom,
                 ++end;
             }
             // A word of two texts run together is two words ("Inc.486-BIOS").
-            for (std::size_t at = i + 1; at < end; ++at) {
-                if (glue_at(text, at)) {
-                    end = at;
-                    break;
-                }
-            }
+            end = glued_end(text, i, end);
             std::string_view word = std::string_view(text).substr(i, end - i);
             // The first word of a message is none: a word of it follows ("101-ROM Error",
             // "101-I/O ROM Error", "T000384 KB Shadow RAM Good"), but a maker's name or

@@ -305,8 +305,7 @@ std::string date_at(std::string_view text, std::size_t at) {
     if (!digit_at(end)) {
         return std::string(text.substr(at, bios_date_chars));
     }
-    std::string_view century = text.substr(at + 6, 2);
-    if (digit_at(end + 1) && !digit_at(end + 2) && (century == "19" || century == "20")) {
+    if (digit_at(end + 1) && !digit_at(end + 2) && is_year(text.substr(at + 6, 4))) {
         return std::string(text.substr(at, 6)) + std::string(text.substr(end, 2));
     }
     return {};

@@ -71,14 +71,16 @@ std::size_t distinct_chars(std::string_view text) {
     return count;
 }
 
+bool is_year(std::string_view word) {
+    return word.size() == 4 && std::all_of(word.begin(), word.end(), is_digit) &&
+           (word.substr(0, 2) == "19" || word.substr(0, 2) == "20");
+}
+
 bool has_year(std::string_view text) {
     for (std::size_t i = 0; i + 4 <= text.size(); ++i) {
-        bool digits = is_digit(text[i]) && is_digit(text[i + 1]) && is_digit(text[i + 2]) &&
-                      is_digit(text[i + 3]);
         bool bounded =
             (i == 0 || !is_digit(text[i - 1])) && (i + 4 == text.size() || !is_digit(text[i + 4]));
-        if (digits && bounded &&
-            ((text[i] == '1' && text[i + 1] == '9') || (text[i] == '2' && text[i + 1] == '0'))) {
+        if (bounded && is_year(text.substr(i, 4))) {
             return true;
         }
     }

@@ -80,6 +80,9 @@ std::string undoubled(std::string_view text);
 // How many different characters a text holds.
 std::size_t distinct_chars(std::string_view text);
 
+// A year: four digits, 19xx or 20xx.
+bool is_year(std::string_view word);
+
 // True when the text holds a year 19xx or 20xx standing alone among digits.
 bool has_year(std::string_view text);
 

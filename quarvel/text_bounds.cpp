@@ -111,16 +111,20 @@ bool ends_with_copyright_word(std::string_view text) {
 
 }  // namespace
 
+std::size_t glued_end(std::string_view text, std::size_t start, std::size_t end) {
+    for (std::size_t at = start + 1; at < end; ++at) {
+        if (glue_at(text, at)) {
+            return at;
+        }
+    }
+    return end;
+}
+
 std::size_t end_of_text(std::string_view text, std::size_t start) {
     std::size_t end = text.size();
     // Texts stored one after the other without a separator: the first ends where the
     // second begins ("(C)1985-1993,AMIAmerican", "Inc.6145F,Northbelt", "1986$DATE").
-    for (std::size_t at = start + 1; at < end; ++at) {
-        if (glue_at(text, at)) {
-            end = at;
-            break;
-        }
-    }
+    end = glued_end(text, start, end);
     // A string run on after a word or a full stop, beyond the text's first word: at a known
     // start ("COMPATIBLEIBM IS", "Inc.AMIBIOSP"), or a capitalised word glued to capitals
     // ("BIOSParity").
@@ -227,9 +231,7 @@ bool year_before(std::string_view text, std::size_t at) {
     if (at < 4 || (at > 4 && is_digit(text[at - 5]))) {
         return false;
     }
-    std::string_view year = text.substr(at - 4, 4);
-    return std::all_of(year.begin(), year.end(), is_digit) &&
-           (year.substr(0, 2) == "19" || year.substr(0, 2) == "20");
+    return is_year(text.substr(at - 4, 4));
 }
 
 }  // namespace

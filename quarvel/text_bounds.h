@@ -36,6 +36,10 @@ std::size_t known_start_at(std::string_view text, std::size_t at);
 // right after a maker's name of several words that ends in a whole word ("Bochs Projectno").
 bool glue_at(std::string_view text, std::size_t at);
 
+// Where the text that begins at `start` ends before `end` at the first text glued to it
+// (glue_at), or `end`.
+std::size_t glued_end(std::string_view text, std::size_t start, std::size_t end);
+
 // Where the text itself begins in a run of printable bytes (see text_bounds).
 std::size_t start_of_text(std::string_view text);
 
