@@ -1,9 +1,9 @@
 // The shapes of the texts a BIOS image carries, told from the printable bytes that code
 // and tables leave: the characters of texts and names, texts read from one chip of two,
-// tables, words and messages, years, dates, part numbers and AMI's core identifier. The
-// rest of the text layer (rom_runs.h, text_bounds.h, text_marks.h, maker_names.h) and the
-// facts reader and the record builder build on them; it only looks at bytes and chooses no
-// field.
+// tables, words and messages, years, dates, part numbers, the makers' identification lines
+// and AMI's core identifier. The rest of the text layer (rom_runs.h, text_bounds.h,
+// text_marks.h, maker_names.h, field_texts.h), the facts reader and the record builder
+// build on them; it only looks at bytes and chooses no field.
 #pragma once
 
 #include <cstddef>
