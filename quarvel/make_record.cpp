@@ -6,7 +6,6 @@
 #include "quarvel/field_texts.h"
 #include "quarvel/maker_names.h"
 #include "quarvel/rom_runs.h"
-#include "quarvel/text_bounds.h"
 #include "quarvel/text_marks.h"
 #include "quarvel/text_rule.h"
 
