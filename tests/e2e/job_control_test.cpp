@@ -53,6 +53,13 @@ class Shell {
         return session.wait_until(
             [&](const Screen&) { return count_prompts(session.transcript()) > before; });
     }
+    // Esc until the program ends and the shell prompts again (KORVATH takes an Esc that
+    // comes during a draw pass without effect).
+    bool leave_with_escape() {
+        const int before = count_prompts(session.transcript());
+        return session.press_until("Escape",
+                                   [&] { return count_prompts(session.transcript()) > before; });
+    }
     // Types a command line and waits until the shell prompts again.
     void run(const std::string& line) {
         EXPECT_TRUE(until_prompt([&] { type(line); })) << line;
@@ -207,7 +214,7 @@ TEST_P(JobControl, SuspendedProgramComesBackWholeAndReadsKeys) {
     EXPECT_TRUE(shell.session.wait_until([&](const Screen&) { return program.up(shell.session); }));
     EXPECT_TRUE(program.keys_work(shell.session));
 
-    ASSERT_TRUE(shell.until_prompt([&] { shell.session.send_escape(); }));
+    ASSERT_TRUE(shell.leave_with_escape());
     EXPECT_EQ(shell.last_status(), "0");
     EXPECT_FALSE(shell.session.alternate_screen());
 }
@@ -242,7 +249,7 @@ TEST(JobControlStart, InTheBackgroundWaitsForFg) {
     shell.type("fg");
     EXPECT_TRUE(shell.session.wait_until([&](const Screen&) { return program.up(shell.session); }));
     EXPECT_TRUE(program.keys_work(shell.session));
-    ASSERT_TRUE(shell.until_prompt([&] { shell.session.send_escape(); }));
+    ASSERT_TRUE(shell.leave_with_escape());
     EXPECT_EQ(shell.last_status(), "0");
 }
 
@@ -372,7 +379,7 @@ TEST_P(PrinterCommandStop, StopsBothAndBothComeBack) {
         return s.contains(" Main Menu ") && s.row(24).find("Esc to Exit") != std::string::npos;
     }));
     EXPECT_TRUE(test_support::wait_for_process_state(printing.command_pid, '\0'));
-    ASSERT_TRUE(shell.until_prompt([&] { shell.session.send_escape(); }));
+    ASSERT_TRUE(shell.leave_with_escape());
     EXPECT_EQ(shell.last_status(), "0");
     EXPECT_EQ(dir.read("printed.out").back(), '\f');  // the listing went out whole
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -67,6 +68,14 @@ void start_browsing(TmuxSession& session) {
     })) << session.capture().row(21);
 }
 
+// KORVATH takes Enter, Esc and F10 without effect while a draw pass still runs (Enter sees
+// only the labels drawn so far): the tests send them with press_until.
+
+// Whether KORVATH has ended and its shell written the exit status.
+bool ended(const KorvathDir& dir) {
+    return fs::exists(dir.path() / "status.txt") && !dir.read("status.txt").empty();
+}
+
 // Waits until the picture stops changing and returns it.
 AttributeGrid settled(const TmuxSession& session) {
     std::string last = session.capture_with_attributes();
@@ -107,8 +116,7 @@ TEST(KorvathTerminal, FirstPictureShowsTheRootAtsAndTheCutEdenLabel) {
     EXPECT_EQ(grid.glyph(20, 30), "\xE2\x94\xAC");  // C2h, the root's centre
     EXPECT_EQ(cells(grid, 24, 0, 10), "F10:Select");
     EXPECT_EQ(grid.at(24, 0), 0x70);
-    session.send_escape();
-    EXPECT_EQ(session.wait_for_exit(), 0);
+    EXPECT_EQ(session.escape_until_exit(), 0);
 }
 
 TEST(KorvathTerminal, UpOnRowZeroScrollsAndCtrlHomeGoesToTheCanvasCorner) {
@@ -125,8 +133,7 @@ TEST(KorvathTerminal, UpOnRowZeroScrollsAndCtrlHomeGoesToTheCanvasCorner) {
     EXPECT_EQ(cells(grid, 3, 1, 3), "3.3");  // canvas (2, 0), the chain's last node
     EXPECT_EQ(cells(grid, 6, 2, 3), "3.3");  // canvas (5, 1), centred on it
     EXPECT_EQ(grid.at(1, 1), 0x17) << "the cursor stayed on interior (0, 0)";
-    session.send_escape();
-    EXPECT_EQ(session.wait_for_exit(), 0);
+    EXPECT_EQ(session.escape_until_exit(), 0);
 }
 
 TEST(KorvathTerminal, EndGoesToColumn77AndCtrlRightFrom75Scrolls8) {
@@ -149,8 +156,7 @@ TEST(KorvathTerminal, EndGoesToColumn77AndCtrlRightFrom75Scrolls8) {
     EXPECT_EQ(cells(grid, 15, 68, 11), "AT&T 6310 1");
     EXPECT_EQ(grid.at(15, 78), 0x01);
     EXPECT_EQ(grid.at(15, 68), 0x01);
-    session.send_escape();
-    EXPECT_EQ(session.wait_for_exit(), 0);
+    EXPECT_EQ(session.escape_until_exit(), 0);
 }
 
 TEST(KorvathTerminal, EnterOnANodeWithARecordOpensItsPopUp) {
@@ -158,8 +164,9 @@ TEST(KorvathTerminal, EnterOnANodeWithARecordOpensItsPopUp) {
     TmuxSession session(dir.command(), dir.path().string());
     start_browsing(session);
     session.send_keys(repeat("Down", 14));
-    session.send_keys({"Enter"});
-    ASSERT_TRUE(session.wait_for_text("       PC: Eden AT")) << session.capture().row(15);
+    ASSERT_TRUE(session.press_until("Enter", [&] {
+        return session.capture().contains("       PC: Eden AT");
+    })) << session.capture().row(15);
     AttributeGrid grid = settled(session);
     // The pop-up's first text starts at the cursor's cell, screen (15, 1).
     EXPECT_EQ(grid.glyph(14, 0), "\xE2\x94\x8C");
@@ -181,8 +188,7 @@ TEST(KorvathTerminal, EnterOnANodeWithARecordOpensItsPopUp) {
     session.send_escape();
     EXPECT_TRUE(shows(session, 24, 0, "F10:Select")) << "the pop-up is gone";
     EXPECT_TRUE(shows(session, 15, 1, "3.16"));
-    session.send_escape();
-    EXPECT_EQ(session.wait_for_exit(), 0);
+    EXPECT_EQ(session.escape_until_exit(), 0);
 }
 
 TEST(KorvathTerminal, EnterOnAGroupNodeShowsNothing) {
@@ -200,8 +206,7 @@ TEST(KorvathTerminal, EnterOnAGroupNodeShowsNothing) {
         return session.capture_attributes().at(18, 47) == 0x70;
     }));
     EXPECT_FALSE(session.capture().contains("PC: "));
-    session.send_escape();
-    EXPECT_EQ(session.wait_for_exit(), 0);
+    EXPECT_EQ(session.escape_until_exit(), 0);
 }
 
 TEST(KorvathTerminal, F10OnTheRootPrintsItsKeyAfterTheScreenIsRestored) {
@@ -213,10 +218,7 @@ TEST(KorvathTerminal, F10OnTheRootPrintsItsKeyAfterTheScreenIsRestored) {
     ASSERT_TRUE(session.wait_until([&](const test_support::Screen&) {
         return session.capture_attributes().at(21, 26) == 0x01;
     }));
-    session.send_keys({"F10"});
-    ASSERT_TRUE(session.wait_until([&](const test_support::Screen&) {
-        return fs::exists(dir.path() / "status.txt") && !dir.read("status.txt").empty();
-    }));
+    ASSERT_TRUE(session.press_until("F10", [&] { return ended(dir); }));
     test_support::Screen screen = session.capture();
     EXPECT_EQ(screen.row(0).substr(0, 14), "BEFORE-KORVATH");
     EXPECT_EQ(screen.row(1).substr(0, 15), "Choice= IBM-001");
@@ -238,10 +240,7 @@ TEST(KorvathTerminal, ExtendedKeyLeavesTheHelpScreenAndIsConsumedWhole) {
     ASSERT_TRUE(session.wait_until([&](const test_support::Screen&) {
         return session.capture_attributes().at(21, 26) == 0x01;
     })) << "the cursor is on the root's label";
-    session.send_keys({"F10"});
-    ASSERT_TRUE(session.wait_until([&](const test_support::Screen&) {
-        return fs::exists(dir.path() / "status.txt") && !dir.read("status.txt").empty();
-    }));
+    ASSERT_TRUE(session.press_until("F10", [&] { return ended(dir); }));
     EXPECT_EQ(dir.read("choice.txt"), "Choice= IBM-001\n");
 }
 
@@ -254,10 +253,7 @@ TEST(KorvathTerminal, ChoiceAloneGoesToARedirectedStandardOutput) {
     ASSERT_TRUE(session.wait_until([&](const test_support::Screen&) {
         return session.capture_attributes().at(21, 26) == 0x01;
     }));
-    session.send_keys({"F10"});
-    ASSERT_TRUE(session.wait_until([&](const test_support::Screen&) {
-        return fs::exists(dir.path() / "status.txt") && !dir.read("status.txt").empty();
-    }));
+    ASSERT_TRUE(session.press_until("F10", [&] { return ended(dir); }));
     EXPECT_EQ(dir.read("choice.txt"), "Choice= IBM-001\n");
     EXPECT_EQ(dir.read("status.txt"), "0\n");
     test_support::Screen screen = session.capture();
@@ -269,10 +265,7 @@ TEST(KorvathTerminal, EscEndsWithNothingOnStandardOutput) {
     KorvathDir dir;
     TmuxSession session(dir.command("> choice.txt", true), dir.path().string());
     start_browsing(session);
-    session.send_escape();
-    ASSERT_TRUE(session.wait_until([&](const test_support::Screen&) {
-        return fs::exists(dir.path() / "status.txt") && !dir.read("status.txt").empty();
-    }));
+    ASSERT_TRUE(session.press_until("Escape", [&] { return ended(dir); }));
     EXPECT_EQ(dir.read("choice.txt"), "");
     EXPECT_EQ(session.capture().row(0).substr(0, 14), "BEFORE-KORVATH");
 }
@@ -323,8 +316,7 @@ TEST(KorvathTerminal, HundredArrowKeysAtOnceAreAllActedOn) {
             ASSERT_EQ(last.at(row, col), reference.at(row, col)) << row << "," << col;
         }
     }
-    held.send_escape();
-    EXPECT_EQ(held.wait_for_exit(), 0);
+    EXPECT_EQ(held.escape_until_exit(), 0);
 }
 
 TEST(KorvathTerminal, ChoiceThatCannotBeWrittenIsAFailure) {
@@ -336,10 +328,7 @@ TEST(KorvathTerminal, ChoiceThatCannotBeWrittenIsAFailure) {
     ASSERT_TRUE(session.wait_until([&](const test_support::Screen&) {
         return session.capture_attributes().at(21, 26) == 0x01;
     }));
-    session.send_keys({"F10"});
-    ASSERT_TRUE(session.wait_until([&](const test_support::Screen&) {
-        return fs::exists(dir.path() / "status.txt") && !dir.read("status.txt").empty();
-    }));
+    ASSERT_TRUE(session.press_until("F10", [&] { return ended(dir); }));
     EXPECT_EQ(dir.read("status.txt"), "1\n");
     EXPECT_NE(dir.read("stderr.txt").find("standard output"), std::string::npos)
         << dir.read("stderr.txt");

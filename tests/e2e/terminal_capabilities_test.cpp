@@ -105,7 +105,9 @@ TEST(TerminalNoColor, KorvathUsesItsMonochromeAttributes) {
     std::string captured = session.capture_with_attributes();
     expect_no_colours(captured);
     EXPECT_TRUE(has_reverse_video(captured));  // the labels and the status line
-    session.send_escape();
+    // An Esc during the first draw pass is taken without effect.
+    ASSERT_TRUE(
+        session.press_until("Escape", [&] { return session.capture().contains("PROGRAM-ENDED"); }));
     expect_clean_end(dir, session);
 }
 

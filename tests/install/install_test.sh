@@ -109,8 +109,20 @@ if [ -n "$rom_image" ] && command -v tmux >/dev/null 2>&1; then
     }
     move_to Down Up cursor_y 21
     move_to Right Left cursor_x 26
-    tmux -L "$socket" send-keys Enter
-    wait_for "PC: $root_pc" "Enter on the root in the installed korvath does not show IBM-001"
+    # An Enter that comes while the draw pass after the last key still runs sees only the
+    # labels drawn so far and may show nothing: it is sent again until the pop-up shows.
+    shown() { tmux -L "$socket" capture-pane -p | grep -qF -- "PC: $root_pc"; }
+    presses=0
+    until shown; do
+        presses=$((presses + 1))
+        [ "$presses" -le 5 ] || fail "Enter on the root in the installed korvath does not show IBM-001"
+        tmux -L "$socket" send-keys Enter
+        waited=0
+        until shown || [ "$waited" -ge 30 ]; do
+            sleep 0.1
+            waited=$((waited + 1))
+        done
+    done
     echo "install test: the installed quarvel and korvath found their data on a terminal"
 fi
 echo "install test: installed into $prefix and checked"

@@ -262,21 +262,50 @@ bool TmuxSession::running() const {
     return tmux("display-message -p -t main '#{pane_dead}'").rfind("0", 0) == 0;
 }
 
-int TmuxSession::wait_for_exit(std::chrono::milliseconds timeout) const {
+int TmuxSession::exit_status() const {
     // tmux does not always learn a dead pane's exit status, so the pane's own shell writes it.
+    std::string dead = tmux("display-message -p -t main '#{pane_dead}'");
+    if (dead.rfind("1", 0) != 0) {
+        return -1;
+    }
+    std::ifstream in(status_file_);
+    int status = -1;
+    return in >> status ? status : -1;
+}
+
+int TmuxSession::wait_for_exit(std::chrono::milliseconds timeout) const {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-        std::string dead = tmux("display-message -p -t main '#{pane_dead}'");
-        if (dead.rfind("1", 0) == 0) {
-            std::ifstream in(status_file_);
-            int status = -1;
-            if (in >> status) {
-                return status;
-            }
+        if (int status = exit_status(); status != -1) {
+            return status;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return -1;
+}
+
+bool TmuxSession::press_until(const std::string& key, const std::function<bool()>& effect) {
+    constexpr int attempts = 5;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (key == "Escape") {
+            send_escape();
+        } else {
+            send_keys({key});
+        }
+        if (wait_until([&](const Screen&) { return effect(); }, std::chrono::seconds(3))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int TmuxSession::escape_until_exit() {
+    int status = -1;
+    press_until("Escape", [&] {
+        status = exit_status();
+        return status != -1;
+    });
+    return status;
 }
 
 int TmuxSession::pane_pid() const {

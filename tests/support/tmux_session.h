@@ -80,6 +80,15 @@ class TmuxSession {
                        std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     // Waits for the program to end; its exit status, or -1 if it did not end in time.
     int wait_for_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // Sends `key` (Escape as send_escape does) until `effect` holds, a few times, each
+    // waited for a few seconds: for a key a busy program may take without effect, as
+    // KORVATH takes Enter, Esc and F10 while a draw pass still runs. False when it never
+    // held; a key that went unheeded changed nothing.
+    bool press_until(const std::string& key, const std::function<bool()>& effect);
+    // Esc until the program ends, as press_until sends it; its exit status, or -1.
+    int escape_until_exit();
+    // The program's exit status once it has ended, else -1.
+    int exit_status() const;
     bool running() const;
     // The process id of the program in the pane.
     int pane_pid() const;
